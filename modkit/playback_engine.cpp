@@ -1,0 +1,217 @@
+#include "playback_engine.h"
+
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "module_error.h"
+#include "thread_priority.h"
+
+namespace dmkit {
+
+// --- SeekChannel -----------------------------------------------------------------
+
+void SeekChannel::Open() {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+    pending_ = false;
+    served_ = false;
+}
+
+void SeekChannel::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool SeekChannel::Request(std::uint32_t ms) {
+    std::unique_lock lock(mutex_);
+    if (closed_) return false;
+    target_ = ms;
+    pending_ = true;
+    served_ = false;
+    cv_.wait(lock, [this] { return served_ || closed_; });
+    const bool ok = served_ && ok_;
+    pending_ = false;
+    served_ = false;
+    return ok;
+}
+
+std::optional<std::uint32_t> SeekChannel::Pending() {
+    std::lock_guard lock(mutex_);
+    if (pending_ && !served_) return target_;
+    return std::nullopt;
+}
+
+void SeekChannel::Complete(bool ok) {
+    {
+        std::lock_guard lock(mutex_);
+        ok_ = ok;
+        served_ = true;
+    }
+    cv_.notify_all();
+}
+
+// --- PlaybackEngine ----------------------------------------------------------------
+
+PlaybackEngine::PlaybackEngine(StreamSettings& settings, std::atomic<std::int32_t>& mode,
+                               std::atomic<std::int32_t>& lastError, outdrv::OutputDriver& driver)
+    : settings_(settings), mode_(mode), lastError_(lastError), driver_(driver) {}
+
+PlaybackEngine::~PlaybackEngine() {
+    if (thread_.joinable()) {
+        stopRequest_.store(true);
+        wake_.Set();
+        modeStored_.Set();
+        thread_.join();
+    }
+}
+
+bool PlaybackEngine::Start(StreamSource& source) {
+    started_.Reset();
+    modeStored_.Reset();
+    wake_.Reset();
+    openFailed_.store(false);
+    stopRequest_.store(false);
+    threadId_.store(0);
+    seeks_.Open();
+    try {
+        thread_ = std::thread([this, &source] { Run(source); });
+    } catch (const std::system_error&) {
+        seeks_.Close();
+        lastError_.store(errInternal);
+        return false;
+    }
+    started_.Wait();  // the thread signals once the output opened or failed
+    if (openFailed_.load()) {
+        thread_.join();
+        return false;
+    }
+    return true;
+}
+
+void PlaybackEngine::ModeStored() { modeStored_.Set(); }
+
+void PlaybackEngine::RequestPause(bool pause) {
+    pauseRequest_.store(pause);
+    wake_.Set();
+}
+
+void PlaybackEngine::Stop() {
+    stopRequest_.store(true);
+    wake_.Set();
+    Join();
+}
+
+void PlaybackEngine::Join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool PlaybackEngine::Seek(std::uint32_t ms) {
+    const bool ok = seeks_.Request(ms);
+    wake_.Set();
+    return ok;
+}
+
+bool PlaybackEngine::SetPriority(std::int32_t priority) {
+    return platform::SetThreadPriority(threadId_.load(), priority);
+}
+
+void PlaybackEngine::Wait() { wake_.WaitFor(kPausePoll); }
+
+void PlaybackEngine::Run(StreamSource& source) {
+    threadId_.store(platform::CurrentThreadId());
+    try {
+        driver_.OpenOutput();
+    } catch (...) {
+        lastError_.store(errOutput);
+        openFailed_.store(true);
+        seeks_.Close();
+        started_.Set();
+        return;
+    }
+    started_.Set();
+
+    try {
+        MoveToStartLimit(source);
+        Deliver(source);
+    } catch (...) {
+        // A failing size query or output write ends the playback like the end of the data.
+    }
+    seeks_.Close();
+
+    const bool stopped = stopRequest_.load();
+    if (stopped) {
+        if (driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
+    } else {
+        try {
+            driver_.DrainOutput();
+        } catch (...) {
+        }
+    }
+    try {
+        source.Rewind();
+    } catch (...) {
+    }
+    driver_.CloseOutput();
+
+    modeStored_.Wait();  // the caller stores pmPlaying before the final mode can land
+    mode_.store(stopped ? pmOpened : pmEnded);
+    stopRequest_.store(false);
+}
+
+void PlaybackEngine::MoveToStartLimit(StreamSource& source) {
+    // Start from the start limit; a source that seeks by whole seconds lands at
+    // or below it, and delivery starts from there.
+    startLimit_ = settings_.StartLimit.load();
+    if (startLimit_ == 0) return;
+    if (source.SeekMs(startLimit_)) {
+        startLimit_ = std::min(startLimit_, source.PositionMs());
+    }
+}
+
+void PlaybackEngine::Deliver(StreamSource& source) {
+    std::uint32_t block = source.NextBlockSize(kMaxReadBlock);
+    std::vector<std::uint8_t> buffer;
+    while (block != 0) {
+        settings_.Position.store(source.PositionMs());
+        driver_.ReclaimPlayedBuffers();
+        ServeSeek(source);
+        if (settings_.Position.load() < startLimit_) {
+            if (stopRequest_.load()) return;
+            Wait();
+            continue;
+        }
+        if (settings_.Position.load() > settings_.EndLimit.load()) return;
+
+        buffer.resize(block);
+        const std::uint32_t got = source.Read(buffer.data(), block);
+        if (got == 0) return;
+        driver_.WriteOutput(buffer.data(), got);
+
+        block = source.NextBlockSize(kMaxReadBlock);
+        while (pauseRequest_.load() && !stopRequest_.load()) {
+            Wait();
+            if (stopRequest_.load()) break;
+            ServeSeek(source);
+        }
+        if (stopRequest_.load()) return;
+    }
+}
+
+void PlaybackEngine::ServeSeek(StreamSource& source) {
+    const auto target = seeks_.Pending();
+    if (!target) return;
+    if (driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
+    bool ok = false;
+    try {
+        ok = source.SeekMs(*target);
+    } catch (...) {
+    }
+    if (ok) settings_.Position.store(source.PositionMs());
+    seeks_.Complete(ok);
+}
+
+}  // namespace dmkit

@@ -1,0 +1,76 @@
+// The output driver: takes the PCM blocks of a playback and delivers them to
+// the output chosen by OutputMode (sound device, RIFF/WAVE file, caller's
+// callbacks). One driver per module instance; all four main operations run
+// on the playback thread, the volume operations on the caller's thread.
+//
+// Failures: OpenOutput and WriteOutput store errOutput in the instance's last
+// error and throw dmkit::ModuleError(errOutput). DrainOutput may throw; the
+// engine ignores it. CloseOutput never throws.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "stream_settings.h"
+
+namespace outdrv {
+
+struct DriverOptions {
+    // Pause after each block written to a file: the wave modules' documented
+    // pace. A module that is not bound to it sets zero and writes at full speed.
+    std::chrono::milliseconds filePausePerBlock{20};
+};
+
+class OutputBackend;  // one per output mode, chosen by OpenOutput
+
+class OutputDriver {
+public:
+    OutputDriver(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError,
+                 DriverOptions options = {});
+    ~OutputDriver();
+    OutputDriver(const OutputDriver&) = delete;
+    OutputDriver& operator=(const OutputDriver&) = delete;
+
+    void OpenOutput();
+    void WriteOutput(const std::uint8_t* block, std::uint32_t size);
+    void DrainOutput();
+    void CloseOutput();
+
+    // Hands one block to the data callback when the callback output or the
+    // monitoring tap is on; true when no callback is due. A callback that
+    // throws counts as false.
+    bool CallOutCB(const std::uint8_t* block, std::uint32_t size);
+
+    // Sound device only (no-ops for the other outputs): take back played
+    // blocks; reset the device, take back everything and count none in flight.
+    void ReclaimPlayedBuffers();
+    void ResetWaveOut();
+
+    // Volume of the current OutputMode setting (not the running output's).
+    bool CanSetOutputVolume(bool& leftRight);
+    bool SetOutputVolume(std::uint32_t volume);
+    bool GetOutputVolume(std::uint32_t& volume);
+
+    bool isOpen() const { return isOpen_.load(); }
+    std::int32_t outMode() const { return outMode_; }
+    const DriverOptions& options() const { return options_; }
+
+    // Monitoring notices for the device and file outputs.
+    void MonitoringStart();
+    void MonitoringEnd();
+    [[noreturn]] void Fail(const char* what);  // errOutput, then throw
+
+    dmkit::StreamSettings& settings() { return settings_; }
+
+private:
+    dmkit::StreamSettings& settings_;
+    std::atomic<std::int32_t>& lastError_;
+    DriverOptions options_;
+    std::int32_t outMode_ = -1;
+    std::atomic<bool> isOpen_{false};
+    std::unique_ptr<OutputBackend> backend_;
+};
+
+}  // namespace outdrv
