@@ -1,0 +1,110 @@
+#include "message_queue.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "thread_priority.h"
+
+namespace platform {
+
+namespace {
+
+struct Queue {
+    std::mutex mutex;
+    std::deque<ThreadMessage> messages;
+};
+
+// Thread id -> queue, for posting from other threads. A queue leaves the
+// registry when its thread ends, so a late post fails instead of landing in
+// a queue nobody reads.
+class Registry {
+public:
+    void Add(int id, std::shared_ptr<Queue> queue) {
+        std::lock_guard lock(mutex_);
+        queues_[id] = std::move(queue);
+    }
+    void Remove(int id, const Queue* queue) {
+        std::lock_guard lock(mutex_);
+        const auto it = queues_.find(id);
+        if (it != queues_.end() && it->second.get() == queue) queues_.erase(it);
+    }
+    std::shared_ptr<Queue> Find(int id) {
+        std::lock_guard lock(mutex_);
+        const auto it = queues_.find(id);
+        return it != queues_.end() ? it->second : nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<int, std::shared_ptr<Queue>> queues_;
+};
+
+Registry& TheRegistry() {
+    static auto* registry = new Registry;  // outlives every thread's exit
+    return *registry;
+}
+
+struct ThreadState {
+    int id = 0;
+    std::shared_ptr<Queue> queue;
+    std::map<std::uint32_t, ThreadMessageHandler> handlers;
+    ~ThreadState() {
+        if (queue) TheRegistry().Remove(id, queue.get());
+    }
+};
+
+thread_local ThreadState tls;
+
+}  // namespace
+
+int EnsureMessageQueue() {
+    if (!tls.queue) {
+        tls.id = CurrentThreadId();
+        tls.queue = std::make_shared<Queue>();
+        TheRegistry().Add(tls.id, tls.queue);
+    }
+    return tls.id;
+}
+
+bool HasMessageQueue(int threadId) { return TheRegistry().Find(threadId) != nullptr; }
+
+bool PostThreadMessage(int threadId, const ThreadMessage& message) {
+    const auto queue = TheRegistry().Find(threadId);
+    if (!queue) return false;
+    std::lock_guard lock(queue->mutex);
+    queue->messages.push_back(message);
+    return true;
+}
+
+namespace {
+
+bool NextMessage(ThreadMessage& message, bool remove) {
+    if (!tls.queue) return false;
+    std::lock_guard lock(tls.queue->mutex);
+    if (tls.queue->messages.empty()) return false;
+    message = tls.queue->messages.front();
+    if (remove) tls.queue->messages.pop_front();
+    return true;
+}
+
+}  // namespace
+
+bool PeekThreadMessage(ThreadMessage& message) { return NextMessage(message, false); }
+bool TakeThreadMessage(ThreadMessage& message) { return NextMessage(message, true); }
+
+void SetThreadMessageHandler(std::uint32_t message, ThreadMessageHandler handler) {
+    if (handler) {
+        tls.handlers[message] = std::move(handler);
+    } else {
+        tls.handlers.erase(message);
+    }
+}
+
+void DispatchThreadMessage(const ThreadMessage& message) {
+    const auto it = tls.handlers.find(message.message);
+    if (it != tls.handlers.end()) it->second(message);
+}
+
+}  // namespace platform

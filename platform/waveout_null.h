@@ -1,0 +1,52 @@
+// The null wave-out device: always present, plays nothing, but takes each
+// block at the real-time pace of its format, so that a machine without sound
+// runs the real playback path. While recording is on it keeps what it was
+// given: per open, the format, the bytes in order (after the volume gain),
+// each piece with its volume and time, the most blocks ever queued and the
+// resets.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pcm_format.h"
+#include "pcm_sink.h"
+#include "waveout_devices.h"
+
+namespace platform {
+
+WaveOutDeviceInfo NullDeviceInfo();
+std::unique_ptr<PcmSink> OpenNullSink(const PcmFormat& format);
+
+namespace null_device {
+
+using Clock = std::chrono::steady_clock;
+
+struct Piece {
+    std::uint32_t bytes = 0;
+    std::uint32_t volume = 0;
+    Clock::time_point start;
+    Clock::time_point end;
+};
+
+struct Session {  // one open of the null device
+    PcmFormat format;
+    std::vector<std::uint8_t> bytes;
+    std::vector<Piece> pieces;
+    std::size_t maxQueued = 0;
+    std::uint32_t resets = 0;
+    bool closed = false;
+};
+
+// Forgets what was recorded and records every later open; off at start, so
+// that a long playback to the null device does not pile up its bytes.
+void StartRecording();
+void StopRecording();
+// A copy of the sessions recorded so far, in the order they were opened.
+std::vector<Session> Recording();
+
+}  // namespace null_device
+}  // namespace platform
