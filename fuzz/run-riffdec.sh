@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the wave header fuzz target with clang's libFuzzer and runs it.
+# usage: fuzz/run-riffdec.sh [SECONDS]   (default 600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+out=build/fuzz-riffdec
+mkdir -p "$out" fuzz/corpus-riffdec
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  -Imodapi -Imodkit -Iriffdec -Ioutdrv -Iplatform \
+  fuzz/riffdec_header_fuzz.cpp riffdec/byte_stream.cpp riffdec/wave_input.cpp \
+  -o "$out/riffdec_header_fuzz"
+# Seed with a few valid files so the walk gets past the RIFF header at once.
+python3 - fuzz/corpus-riffdec <<'PY'
+import struct, sys, os
+d = sys.argv[1]
+def chunk(i, b): return i + struct.pack('<I', len(b)) + b + (b'\0' if len(b) % 2 else b'')
+fmt = struct.pack('<HHIIHH', 1, 2, 44100, 176400, 4, 16)
+for name, chunks in {
+    'canonical': [chunk(b'fmt ', fmt), chunk(b'data', bytes(64))],
+    'fmt-after-data': [chunk(b'data', bytes(63)), chunk(b'junk', b'abc'), chunk(b'fmt ', fmt + b'\0\0')],
+}.items():
+    body = b'WAVE' + b''.join(chunks)
+    open(os.path.join(d, name), 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+"$out/riffdec_header_fuzz" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 fuzz/corpus-riffdec
