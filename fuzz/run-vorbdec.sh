@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Ogg Vorbis module's fuzz target with clang's libFuzzer and runs it.
+# usage: fuzz/run-vorbdec.sh [SECONDS]   (default 600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+out=build/fuzz-vorbdec
+corpus=fuzz/corpus-vorbdec
+mkdir -p "$out" "$corpus"
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  -Imodapi -Imodkit -Ivorbdec $(pkg-config --cflags vorbisfile vorbis) \
+  fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/vorbis_decoder.cpp vorbdec/vorbis_input.cpp \
+  vorbdec/text_info.cpp \
+  $(pkg-config --libs vorbisfile vorbis) -o "$out/vorbdec_fuzz"
+# Seed with small real files (the first byte is the target's option byte), so
+# that the fuzzer starts past the Vorbis headers.
+if [ -z "$(ls -A "$corpus")" ]; then
+  python3 - "$out" <<'PY'
+import math, struct, sys
+out = sys.argv[1]
+def wav(path, channels, rate, frames):
+    pcm = b''.join(struct.pack('<h', int(8000 * math.sin(i * (c + 1) * 0.05)))
+                   for i in range(frames) for c in range(channels))
+    fmt = struct.pack('<HHIIHH', 1, channels, rate, rate * channels * 2, channels * 2, 16)
+    body = b'WAVEfmt ' + struct.pack('<I', 16) + fmt + b'data' + struct.pack('<I', len(pcm)) + pcm
+    open(path, 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+wav(out + '/mono.wav', 1, 8000, 2000)
+wav(out + '/stereo.wav', 2, 22050, 3000)
+PY
+  oggenc -Q -q 0 -o "$out/mono.ogg" "$out/mono.wav"
+  oggenc -Q -q 0 -t title -a artist -c COMMENT=x -o "$out/stereo.ogg" "$out/stereo.wav"
+  cat "$out/mono.ogg" "$out/stereo.ogg" > "$out/chain.ogg"
+  for f in mono stereo chain; do
+    for opt in 0 1 7; do
+      { printf "\\x$(printf %02x $opt)"; cat "$out/$f.ogg"; } > "$corpus/$f-$opt"
+    done
+  done
+fi
+# libvorbisfile 1.3.7 leaks a few bytes (the serial number list of a later
+# link) when that link's headers are corrupt; the leak is the library's.
+echo "leak:libvorbisfile.so" > "$out/lsan.supp"
+LSAN_OPTIONS=suppressions=$out/lsan.supp \
+"$out/vorbdec_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout=20 -print_final_stats=1 \
+  -artifact_prefix="$out/" "$corpus"

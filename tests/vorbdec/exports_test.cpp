@@ -1,0 +1,162 @@
+// The Ogg Vorbis module as a host sees it through dlopen: identity, the
+// format record and text block, and which inputs it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "memory_stream.h"
+#include "module_api.h"
+#include "ogg_fixture.h"
+
+using namespace testing_support;
+using namespace vorbis_testing;
+
+namespace {
+
+class VorbisExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api.Load(BinPath("vorbdec.dmod"));
+        h = api.InitModule();
+        ASSERT_NE(h, nullptr);
+    }
+    void TearDown() override {
+        if (h != nullptr) {
+            EXPECT_TRUE(api.DeInitModule(h));
+        }
+    }
+    std::string Text(DmTextFn query) {
+        std::uint32_t size = 0;
+        EXPECT_FALSE(query(nullptr, &size));
+        std::string text(size + 1, '\0');
+        size += 1;
+        EXPECT_TRUE(query(text.data(), &size));
+        text.resize(size);
+        return text;
+    }
+    ModuleApi api;
+    DmHandle h = nullptr;
+    TempDir dir;
+};
+
+TEST_F(VorbisExports, Identity) {
+    EXPECT_EQ(Text(api.GetName), "Ogg Vorbis Audio");
+    EXPECT_EQ(Text(api.GetExts), "*.ogg");
+    EXPECT_EQ(api.GetVersion(), 100);
+    const std::string about = Text(api.GetAbout);
+    EXPECT_NE(about.find("libvorbis"), std::string::npos) << about;
+    EXPECT_NE(about.find("Ogg Vorbis Audio"), std::string::npos) << about;
+}
+
+TEST_F(VorbisExports, FormatRecordAndTextBlock) {
+    const std::string path =
+        EncodeOgg(dir, "t.ogg", ToneWav(2, 48000, 4800), {"-t", "A title", "-a", "An artist", "-d", "2001"});
+    std::uint32_t size = 0;
+    EXPECT_FALSE(api.GetInfo1(h, nullptr, &size));
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(api.LastError(h), errNone);
+
+    ASSERT_TRUE(api.SetInputName(h, path.c_str()));
+    ASSERT_TRUE(api.Open(h));
+    DmFormatInfo16 info{};
+    size = sizeof info;
+    EXPECT_FALSE(api.GetInfo1(h, &info, &size)) << "no format before the stream is read";
+    EXPECT_EQ(api.LastError(h), errWrongMode);
+    void* text = nullptr;
+    ASSERT_TRUE(api.GetInfo2(h, &text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(static_cast<DmTextInfo*>(text)->Title, "");
+
+    ASSERT_TRUE(api.InitStream(h));
+    EXPECT_EQ(api.GetPlayerMode(h), pmReady);
+    size = sizeof info;
+    ASSERT_TRUE(api.GetInfo1(h, &info, &size));
+    EXPECT_EQ(info.Channels, 2u);
+    EXPECT_GT(info.BitRate, 0u);
+    EXPECT_EQ(info.SampleRate, 48000u);
+    EXPECT_EQ(info.BitsPerSample, 16u);
+    EXPECT_EQ(api.GetSize(h), 100);
+    EXPECT_TRUE(api.CanSetPos(h));
+    void* again = nullptr;
+    ASSERT_TRUE(api.GetInfo2(h, &again));
+    EXPECT_EQ(again, text) << "one block, valid until the module is freed";
+    const auto* t = static_cast<const DmTextInfo*>(again);
+    EXPECT_STREQ(t->Title, "A title");
+    EXPECT_STREQ(t->Author, "An artist");
+    EXPECT_STREQ(t->Year, "2001");
+}
+
+// What is not Ogg Vorbis is refused at DmInitStream with errInput, from a
+// file and from the caller's stream alike; the input stays open.
+TEST_F(VorbisExports, RefusesWhatIsNotOggVorbis) {
+    const std::string good = EncodeOgg(dir, "good.ogg", ToneWav(1, 8000, 8000));
+    const Bytes vorbis = ReadFile(good);
+    const auto pages = PageOffsets(vorbis);
+    ASSERT_GE(pages.size(), 3u);
+    Bytes badSetup = vorbis;  // the page with the comment and setup headers fails its checksum
+    badSetup[pages[1] + 60] ^= 0xFF;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"a WAV file", ToneWav(2, 44100, 1000)},
+        {"noise", PatternBytes(20000)},
+        {"an Ogg stream of another codec", ForeignOggStream()},
+        {"cut inside the Vorbis headers", Bytes(vorbis.begin(), vorbis.begin() + 100)},
+        {"the setup header damaged", badSetup},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File("refused.bin");
+        WriteFile(path, c.bytes);
+        for (int feed = 0; feed < 3; ++feed) {
+            SCOPED_TRACE(std::string(c.name) + " feed " + std::to_string(feed));
+            MemoryStream memory;
+            memory.bytes = c.bytes;
+            memory.canSeek = feed == 1;
+            if (feed == 0) {
+                ASSERT_TRUE(api.SetInputMode(h, imFile));
+                ASSERT_TRUE(api.SetInputName(h, path.c_str()));
+            } else {
+                ASSERT_TRUE(api.SetInputMode(h, imCallback));
+                ASSERT_TRUE(memory.Install(api.SetInCB, h));
+            }
+            ASSERT_TRUE(api.Open(h));
+            EXPECT_FALSE(api.InitStream(h));
+            EXPECT_EQ(api.LastError(h), errInput);
+            EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
+            EXPECT_EQ(api.GetSize(h), -1);
+            EXPECT_EQ(api.LastError(h), errWrongMode);
+            EXPECT_TRUE(api.Close(h));
+            EXPECT_EQ(memory.opens.load(), feed == 0 ? 0 : 1);
+            EXPECT_EQ(memory.closes.load(), memory.opens.load());
+        }
+    }
+}
+
+DmBool DM_CALL RefuseOpen(void*, int32_t*, DmBool*) { return 0; }
+
+TEST_F(VorbisExports, OpenRefusals) {
+    EXPECT_FALSE(api.Open(h)) << "file input without a name";
+    EXPECT_EQ(api.LastError(h), errInput);
+    ASSERT_TRUE(api.SetInputName(h, dir.File("missing.ogg").c_str()));
+    EXPECT_FALSE(api.Open(h));
+    EXPECT_EQ(api.LastError(h), errInput);
+    EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+
+    ASSERT_TRUE(api.SetInputMode(h, imCallback));
+    EXPECT_FALSE(api.Open(h));
+    EXPECT_EQ(api.LastError(h), errNoCallback);
+    MemoryStream memory;
+    ASSERT_TRUE(api.SetInCB(h, &RefuseOpen, &MemoryStream::Close, &MemoryStream::GetSize, &MemoryStream::Seek,
+                            &MemoryStream::Read, &memory));
+    EXPECT_FALSE(api.Open(h));
+    EXPECT_EQ(api.LastError(h), errInput);
+    EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+    EXPECT_EQ(memory.closes.load(), 0) << "a stream that did not open is not closed";
+}
+
+}  // namespace
