@@ -1,0 +1,322 @@
+// The wave module playing end to end through the exports: WAV to WAV, callback
+// output, limits, pause, seek, stop, close, and a random-sequence stress run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "callback_sink.h"
+#include "module_api.h"
+#include "temp_dir.h"
+#include "wav_file.h"
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint32_t kCdBytesPerSecond = 176400;
+
+// Polls the mode until the playback ended; answers the modes seen.
+std::vector<int32_t> PollUntilEnded(ModuleApi& api, DmHandle h, std::chrono::seconds limit = 30s) {
+    std::vector<int32_t> seen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int32_t mode = api.GetPlayerMode(h);
+        if (seen.empty() || seen.back() != mode) seen.push_back(mode);
+        if (mode == pmEnded) return seen;
+        std::this_thread::sleep_for(2ms);
+    }
+    ADD_FAILURE() << "playback did not end";
+    return seen;
+}
+
+// The PCM bytes of a WAV file the module wrote (after its 46-byte header).
+Bytes PcmOfWrittenWav(const std::string& path) {
+    const Bytes file = ReadFile(path);
+    if (file.size() < 46) return {};
+    const std::uint32_t n = Le32At(file, 42);
+    return Bytes(file.begin() + 46, file.begin() + 46 + std::min<std::size_t>(n, file.size() - 46));
+}
+
+class RiffPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api.Load(BinPath("riffdec.dmod"));
+        h = api.InitModule();
+        ASSERT_NE(h, nullptr);
+    }
+    void TearDown() override {
+        if (h != nullptr) {
+            EXPECT_TRUE(api.DeInitModule(h));
+        }
+    }
+    // Opens a WAV with these bytes and reads its format.
+    void OpenWav(const Bytes& file) {
+        WriteFile(dir.File("in.wav"), file);
+        ASSERT_TRUE(api.SetInputName(h, dir.File("in.wav").c_str()));
+        ASSERT_TRUE(api.Open(h));
+        ASSERT_TRUE(api.InitStream(h));
+    }
+    void ToCallbacks() {
+        ASSERT_TRUE(api.SetOutputMode(h, omCallback));
+        ASSERT_TRUE(sink.Install(api.SetOutCB, h));
+    }
+
+    ModuleApi api;
+    DmHandle h = nullptr;
+    TempDir dir;
+    CallbackSink sink;
+};
+
+TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {
+    struct Case {
+        const char* name;
+        PcmFormat format;
+        std::size_t bytes;
+        std::size_t cutTo;  // 0: whole file
+    };
+    const Case cases[] = {
+        {"8-bit mono", {1, 1, 8000, 8}, 20001, 0},
+        {"16-bit stereo", {1, 2, 44100, 16}, 70000, 0},
+        {"24-bit stereo", {1, 2, 48000, 24}, 60000, 0},
+        {"data cut short", {1, 2, 44100, 16}, 70000, 44 + 50001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pcm = PatternBytes(c.bytes);
+        Bytes file = CanonicalWav(c.format, pcm);
+        if (c.cutTo != 0) file.resize(c.cutTo);
+        const std::size_t held = std::min(pcm.size(), file.size() - 44);
+        const Bytes expected(file.begin() + 44, file.begin() + 44 + static_cast<std::ptrdiff_t>(held));
+
+        const std::string out = dir.File("out.wav");
+        ASSERT_TRUE(api.SetOutputMode(h, omFile));
+        ASSERT_TRUE(api.SetOutputName(h, out.c_str()));
+        OpenWav(file);
+        ASSERT_TRUE(api.Play(h));
+        const auto modes = PollUntilEnded(api, h);
+        EXPECT_EQ(modes.back(), pmEnded);
+        EXPECT_EQ(api.GetPlayerMode(h), pmOpened) << "pmEnded is reported once";
+        EXPECT_EQ(api.LastError(h), errNone);
+        const Bytes written = PcmOfWrittenWav(out);
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+
+        // The input stands at the start again: the same file plays once more.
+        std::filesystem::remove(out);
+        ASSERT_TRUE(api.InitStream(h));
+        ASSERT_TRUE(api.Play(h));
+        PollUntilEnded(api, h);
+        EXPECT_EQ(PcmOfWrittenWav(out), expected);
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
+TEST_F(RiffPlayback, CallbackOutputGetsTheDataInBlocks) {
+    const Bytes pcm = PatternBytes(100001);
+    ToCallbacks();
+    OpenWav(CanonicalWav(PcmFormat{1, 1, 22050, 8}, pcm));
+    ASSERT_TRUE(api.Play(h));
+    PollUntilEnded(api, h);
+    EXPECT_EQ(sink.AllBytes(), pcm);
+    for (const auto& b : sink.blocks) {
+        EXPECT_LE(b.bytes.size(), 16384u);
+        EXPECT_EQ(b.bits, 8);
+        EXPECT_EQ(b.channels, 1);
+        EXPECT_EQ(b.rate, 22050);
+    }
+    EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+}
+
+TEST_F(RiffPlayback, RefusedBlockEndsThePlaybackWithOutputError) {
+    sink.refuseDataAfter = 1;
+    ToCallbacks();
+    OpenWav(CanonicalWav(PcmFormat{}, PatternBytes(200000)));
+    ASSERT_TRUE(api.Play(h));
+    PollUntilEnded(api, h);
+    EXPECT_EQ(sink.BlockCount(), 2u);
+    EXPECT_EQ(api.LastError(h), errOutput);
+    EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+}
+
+TEST_F(RiffPlayback, PlayRefusals) {
+    OpenWav(CanonicalWav(PcmFormat{}, PatternBytes(1000)));
+    ASSERT_TRUE(api.SetOutputMode(h, omCallback));
+    ASSERT_TRUE(api.SetOutCB(h, &CallbackSink::Data, nullptr, &sink));
+    EXPECT_FALSE(api.Play(h));
+    EXPECT_EQ(api.LastError(h), errNoCallback);
+    EXPECT_EQ(api.GetPlayerMode(h), pmReady);
+
+    sink.refuseStart = true;
+    ASSERT_TRUE(sink.Install(api.SetOutCB, h));
+    EXPECT_FALSE(api.Play(h));
+    EXPECT_EQ(api.LastError(h), errOutput);
+    EXPECT_EQ(api.GetPlayerMode(h), pmReady);
+
+    ASSERT_TRUE(api.SetOutputMode(h, omFile));
+    ASSERT_TRUE(api.SetOutputName(h, "/nonexistent-dir/out.wav"));
+    EXPECT_FALSE(api.Play(h));
+    EXPECT_EQ(api.LastError(h), errOutput);
+    EXPECT_EQ(api.GetPlayerMode(h), pmReady);
+}
+
+// Limits in whole seconds: the end limit delivers every block that starts
+// before the next whole second; the start limit starts from the whole second
+// at or below it.
+TEST_F(RiffPlayback, StartAndEndLimits) {
+    const Bytes pcm = PatternBytes(6 * kCdBytesPerSecond);
+    struct Case {
+        std::uint32_t start, end;
+        std::size_t firstByte, endByte;
+    };
+    const std::size_t lastBlockBefore4s = (4 * kCdBytesPerSecond - 1) / 16384 * 16384 + 16384;
+    const Case cases[] = {
+        {0, 3000, 0, lastBlockBefore4s},
+        {2000, 0, 2 * kCdBytesPerSecond, pcm.size()},
+        {2500, 0, 2 * kCdBytesPerSecond, pcm.size()},
+    };
+    ToCallbacks();
+    OpenWav(CanonicalWav(PcmFormat{}, pcm));
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "start " << c.start << " end " << c.end);
+        {
+            std::lock_guard lock(sink.mutex);
+            sink.blocks.clear();
+        }
+        ASSERT_TRUE(api.SetLimits(h, c.start, c.end));
+        if (!first) {
+            ASSERT_TRUE(api.InitStream(h));
+        }
+        first = false;
+        ASSERT_TRUE(api.Play(h));
+        PollUntilEnded(api, h);
+        const Bytes got = sink.AllBytes();
+        const Bytes want(pcm.begin() + static_cast<std::ptrdiff_t>(c.firstByte),
+                         pcm.begin() + static_cast<std::ptrdiff_t>(c.endByte));
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+    }
+}
+
+// Holds the playback after its first block so that the test can pause it.
+class HeldPlayback : public RiffPlayback {
+protected:
+    void StartHeld(std::size_t seconds = 8) {
+        pcm = PatternBytes(seconds * kCdBytesPerSecond);
+        sink.holdAfterFirstBlock = true;
+        ToCallbacks();
+        OpenWav(CanonicalWav(PcmFormat{}, pcm));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(sink.WaitForBlocks(1));
+        ASSERT_TRUE(api.Pause(h));
+        EXPECT_EQ(api.GetPlayerMode(h), pmPaused);
+        sink.Release();
+    }
+    // Where in the data the block starts.
+    std::size_t OffsetOf(const CallbackSink::Block& b) {
+        auto it = std::search(pcm.begin(), pcm.end(), b.bytes.begin(), b.bytes.end());
+        return static_cast<std::size_t>(it - pcm.begin());
+    }
+    Bytes pcm;
+};
+
+TEST_F(HeldPlayback, SeekWhilePausedContinuesFromThere) {
+    StartHeld();
+    EXPECT_TRUE(api.SetPos(h, 5000));
+    EXPECT_EQ(api.GetPos(h), 5000);
+    EXPECT_FALSE(api.SetPos(h, 60000)) << "past the end";
+    EXPECT_EQ(api.GetPlayerMode(h), pmPaused);
+    const std::size_t before = sink.BlockCount();
+    ASSERT_TRUE(api.Resume(h));
+    PollUntilEnded(api, h);
+    std::lock_guard lock(sink.mutex);
+    ASSERT_GT(sink.blocks.size(), before);
+    EXPECT_EQ(OffsetOf(sink.blocks[before]), 5 * kCdBytesPerSecond);
+    EXPECT_EQ(api.LastError(h), errNone);
+}
+
+TEST_F(HeldPlayback, StopWhilePausedReturnsPromptly) {
+    StartHeld();
+    std::this_thread::sleep_for(100ms);  // the thread sits in its pause loop
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(api.Stop(h));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, 2s) << "stop must not wait for the data to run out";
+    EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
+    EXPECT_EQ(api.LastError(h), errNone);
+    EXPECT_EQ(sink.actions, (std::vector<int>{1, 0})) << "end notice after a stop";
+    EXPECT_FALSE(api.Stop(h));
+    EXPECT_EQ(api.LastError(h), errWrongMode);
+}
+
+TEST_F(HeldPlayback, CloseWhilePlayingStopsFirst) {
+    StartHeld();
+    ASSERT_TRUE(api.Resume(h));
+    EXPECT_TRUE(api.Close(h));
+    EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+    EXPECT_LT(sink.AllBytes().size(), pcm.size());
+}
+
+TEST_F(RiffPlayback, UnloadRightAfterTheEnd) {
+    ToCallbacks();
+    OpenWav(CanonicalWav(PcmFormat{}, PatternBytes(1000)));
+    ASSERT_TRUE(api.Play(h));
+    PollUntilEnded(api, h);
+    EXPECT_TRUE(api.DeInitModule(h));
+    h = nullptr;
+    api.library.Release();
+}
+
+TEST_F(RiffPlayback, EmptyDataOpensAndClosesTheOutput) {
+    ToCallbacks();
+    OpenWav(CanonicalWav(PcmFormat{}, {}));
+    ASSERT_TRUE(api.Play(h));
+    PollUntilEnded(api, h);
+    EXPECT_EQ(sink.BlockCount(), 0u);
+    EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+}
+
+// Random transport requests from the caller's thread; every call returns and
+// the instance always ends in a consistent mode.
+TEST_F(RiffPlayback, RandomTransportSequencesNeverHang) {
+    sink.keepBytes = false;
+    ToCallbacks();
+    WriteFile(dir.File("in.wav"), CanonicalWav(PcmFormat{}, PatternBytes(3 * kCdBytesPerSecond)));
+    ASSERT_TRUE(api.SetInputName(h, dir.File("in.wav").c_str()));
+    std::mt19937 random(12345);
+    for (int sequence = 0; sequence < 1000; ++sequence) {
+        if (api.GetPlayerMode(h) == pmClosed) {
+            ASSERT_TRUE(api.Open(h));
+        }
+        const int32_t mode = api.GetPlayerMode(h);
+        if (mode == pmOpened || mode == pmEnded) {
+            ASSERT_TRUE(api.InitStream(h));
+        }
+        ASSERT_TRUE(api.Play(h));
+        for (int step = 0; step < 6; ++step) {
+            switch (random() % 7) {
+                case 0: api.Pause(h); break;
+                case 1: api.Resume(h); break;
+                case 2: api.SetPos(h, static_cast<int32_t>(random() % 4000)); break;
+                case 3: api.GetPos(h); break;
+                case 4: api.Stop(h); break;
+                case 5: api.Close(h); break;
+                default: std::this_thread::sleep_for(std::chrono::microseconds(random() % 500)); break;
+            }
+        }
+        if (random() % 2 == 0) {
+            api.Close(h);
+        } else {
+            api.Stop(h);
+        }
+        const int32_t end = api.GetPlayerMode(h);
+        ASSERT_TRUE(end == pmClosed || end == pmOpened) << "sequence " << sequence << " mode " << end;
+        api.LastError(h);
+    }
+}
+
+}  // namespace
