@@ -8,9 +8,9 @@ out=build/fuzz-vorbdec
 corpus=fuzz/corpus-vorbdec
 mkdir -p "$out" "$corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Imodapi -Imodkit -Ivorbdec $(pkg-config --cflags vorbisfile vorbis) \
+  -Imodapi -Imodkit -Ivorbdec -Itests/support $(pkg-config --cflags vorbisfile vorbis) \
   fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/vorbis_decoder.cpp vorbdec/vorbis_input.cpp \
-  vorbdec/text_info.cpp \
+  vorbdec/text_info.cpp tests/support/memory_stream.cpp \
   $(pkg-config --libs vorbisfile vorbis) -o "$out/vorbdec_fuzz"
 # Seed with small real files (the first byte is the target's option byte), so
 # that the fuzzer starts past the Vorbis headers.
