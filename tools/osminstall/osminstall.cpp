@@ -78,7 +78,8 @@ void Report(const GameTarget& target) {
         return;
     }
     for (const TargetFile& file : target.files) {
-        const bool installed = VersionOf(file.path).exists && !(VersionOf(file.path) == file.before);
+        const FileVersion after = VersionOf(file.path);
+        const bool installed = after.exists && !(after == file.before);
         std::printf("%s: %s %s\n", target.scripts.game, installed ? "installed" : "not installed", file.path.c_str());
     }
 }
