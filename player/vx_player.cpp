@@ -148,6 +148,16 @@ std::int32_t TVxPlayer::ReadModuleLastError() {
     return lastModuleError_;
 }
 
+std::int32_t TVxPlayer::GetPosition() {
+    RequireModule();
+    return entryPoints_.DmGetPos(moduleHandle_);
+}
+
+std::int32_t TVxPlayer::GetDuration() {
+    RequireModule();
+    return entryPoints_.DmGetSize(moduleHandle_);
+}
+
 std::int32_t TVxPlayer::Version() const {
     return moduleHandle_ != nullptr ? entryPoints_.DmGetVersion() : -1;
 }

@@ -60,6 +60,12 @@ public:
     // LastModuleError. A host calls it after playback ended to learn whether
     // the playback thread failed: the end is reported as pmEnded either way.
     std::int32_t ReadModuleLastError();
+    // Position and duration of the playing stream in milliseconds (DmGetPos,
+    // DmGetSize), for a progress display; -1 when the module cannot tell.
+    // Call them only while the module plays: in another mode the module
+    // records a wrong-mode error.
+    std::int32_t GetPosition();
+    std::int32_t GetDuration();
 
     // --- Properties ---------------------------------------------------------
     // Forwarded writes: sent to a loaded module first and stored only when it
