@@ -27,8 +27,9 @@ public:
     virtual void Discard() = 0;
     // Lets buffered sound play out, within a bounded time (a close).
     virtual void Finish() = 0;
-    // How many blocks the device holds at the moment, for sinks that keep a record.
-    virtual void NoteQueueDepth(std::size_t /*blocks*/) {}
+    // A block of bytes was queued, making blocks queued in all; for sinks
+    // that keep a record.
+    virtual void NoteBlockQueued(std::size_t /*bytes*/, std::size_t /*blocks*/) {}
 };
 
 }  // namespace platform

@@ -97,7 +97,7 @@ public:
         if (failed_) return kMmError;
         header.flags = (header.flags & ~WaveHeader::kDone) | WaveHeader::kInQueue;
         queue_.push_back(&header);
-        sink_->NoteQueueDepth(queue_.size());
+        sink_->NoteBlockQueued(header.bufferLength, queue_.size());
         cv_.notify_all();
         return kMmOk;
     }
@@ -115,7 +115,6 @@ public:
             if (notify_.kind == WaveNotify::Kind::Thread) {
                 for (WaveHeader* header : returned) PostDone(*header);
             }
-            sink_->NoteQueueDepth(0);
             cv_.notify_all();
             // The thread no longer reads any returned block once it has acknowledged.
             cv_.wait(lock, [this] { return acknowledged_ == generation_ || workerEnded_; });
@@ -182,7 +181,6 @@ private:
             if (offset_ >= header.bufferLength) {
                 queue_.pop_front();
                 offset_ = 0;
-                sink_->NoteQueueDepth(queue_.size());
                 Complete(header, lock);
             }
         }

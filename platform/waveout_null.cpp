@@ -113,8 +113,9 @@ public:
 
     void Finish() override {}  // nothing is buffered
 
-    void NoteQueueDepth(std::size_t blocks) override {
+    void NoteBlockQueued(std::size_t bytes, std::size_t blocks) override {
         null_device::TheRecorder().Update(session_, [&](null_device::Session& s) {
+            s.bytesQueued += bytes;
             s.maxQueued = std::max(s.maxQueued, blocks);
         });
     }

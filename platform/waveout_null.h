@@ -1,9 +1,9 @@
 // The null wave-out device: always present, plays nothing, but takes each
 // block at the real-time pace of its format, so that a machine without sound
 // runs the real playback path. While recording is on it keeps what it was
-// given: per open, the format, the bytes in order (after the volume gain),
-// each piece with its volume and time, the most blocks ever queued and the
-// resets.
+// given: per open, the format, the bytes played in order (after the volume
+// gain), each piece with its volume and time, the bytes queued, the most
+// blocks ever queued at once and the resets.
 #pragma once
 
 #include <chrono>
@@ -34,9 +34,10 @@ struct Piece {
 
 struct Session {  // one open of the null device
     PcmFormat format;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // what it played
     std::vector<Piece> pieces;
-    std::size_t maxQueued = 0;
+    std::uint64_t bytesQueued = 0;     // what it was given
+    std::size_t maxQueued = 0;         // blocks
     std::uint32_t resets = 0;
     bool closed = false;
 };

@@ -116,6 +116,7 @@ TEST_F(NullWaveOut, PlaysBlocksInOrderAtTheFormatsPaceAndNoticesEachOnce) {
     EXPECT_EQ(s.format, format);
     EXPECT_TRUE(s.closed);
     EXPECT_EQ(s.maxQueued, 3u);
+    EXPECT_EQ(s.bytesQueued, 16384u + 16384u + 5001u);
     std::vector<std::uint8_t> all;
     for (const auto& b : blocks) all.insert(all.end(), b.begin(), b.end());
     EXPECT_EQ(s.bytes, all);
