@@ -1,15 +1,12 @@
-// Placeholder until the file, callback and device outputs land: every output
-// refuses to open.
 #include "output_driver.h"
 
+#include "callback_output.h"
+#include "file_output.h"
+#include "host_callbacks.h"
 #include "module_error.h"
+#include "output_backend.h"  // complete type for the backend pointer
 
 namespace outdrv {
-
-class OutputBackend {
-public:
-    virtual ~OutputBackend() = default;
-};
 
 OutputDriver::OutputDriver(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError,
                            DriverOptions options)
@@ -17,24 +14,80 @@ OutputDriver::OutputDriver(dmkit::StreamSettings& settings, std::atomic<std::int
 
 OutputDriver::~OutputDriver() = default;
 
+void OutputDriver::RecordFailure() { lastError_.store(errOutput); }
+
 void OutputDriver::Fail(const char* what) {
-    lastError_.store(errOutput);
+    RecordFailure();
     throw dmkit::ModuleError(errOutput, what);
 }
 
-void OutputDriver::OpenOutput() {
-    outMode_ = settings_.OutputMode;
-    Fail("output not available");
+std::unique_ptr<OutputBackend> OutputDriver::MakeBackend(std::int32_t mode) {
+    switch (mode) {
+        case omFile:
+            return std::make_unique<FileOutput>(*this);
+        case omCallback:
+            return std::make_unique<CallbackOutput>(*this);
+        // Not built in yet: asking for them fails the open like a missing device.
+        case omMMSystem:
+            Fail("no sound device output");
+        case omDirectSound:
+            Fail("no looping buffer output");
+        default:
+            return nullptr;  // an unknown mode opens nothing and delivers nothing
+    }
 }
 
-void OutputDriver::WriteOutput(const std::uint8_t*, std::uint32_t) { Fail("output not open"); }
-void OutputDriver::DrainOutput() {}
-void OutputDriver::CloseOutput() { isOpen_.store(false); }
-bool OutputDriver::CallOutCB(const std::uint8_t*, std::uint32_t) { return true; }
-void OutputDriver::ReclaimPlayedBuffers() {}
-void OutputDriver::ResetWaveOut() {}
-void OutputDriver::MonitoringStart() {}
-void OutputDriver::MonitoringEnd() {}
+void OutputDriver::OpenOutput() {
+    const std::int32_t mode = settings_.OutputMode;
+    if (backend_) CloseOutput();  // an output left open is finished, not cut off
+    outMode_.store(mode);
+    backend_ = MakeBackend(mode);
+}
+
+void OutputDriver::WriteOutput(const std::uint8_t* block, std::uint32_t size) {
+    if (backend_) backend_->Write(block, size);
+}
+
+void OutputDriver::DrainOutput() {
+    if (backend_) backend_->Drain();
+}
+
+void OutputDriver::CloseOutput() {
+    isOpen_.store(false);
+    if (backend_) backend_->Close();
+    backend_.reset();
+}
+
+bool OutputDriver::CallOutCB(const std::uint8_t* block, std::uint32_t size) {
+    // The current setting decides, not the running output's mode copy.
+    if (!settings_.UseOutCB.load() && settings_.OutputMode != omCallback) return true;
+    if (settings_.DataCallback == nullptr) return true;
+    return CallDataCallback(settings_, block, size);
+}
+
+void OutputDriver::MonitoringStart() {
+    if (!settings_.UseOutCB.load()) return;
+    // A host without an action callback, or one that declines, is not asked
+    // again until it turns the tap on anew.
+    const auto action = settings_.ActionCallback;
+    if (action == nullptr || !CallActionCallback(action, true, settings_.OutUserData))
+        settings_.UseOutCB.store(false);
+}
+
+void OutputDriver::MonitoringEnd() {
+    if (settings_.UseOutCB.load() && settings_.ActionCallback != nullptr)
+        CallActionCallback(settings_.ActionCallback, false, settings_.OutUserData);
+}
+
+void OutputDriver::ReclaimPlayedBuffers() {
+    if (backend_) backend_->ReclaimPlayedBuffers();
+}
+
+void OutputDriver::ResetWaveOut() {
+    if (backend_) backend_->Reset();
+}
+
+// The sound device output answers these; no other output has a volume.
 bool OutputDriver::CanSetOutputVolume(bool&) { return false; }
 bool OutputDriver::SetOutputVolume(std::uint32_t) { return false; }
 bool OutputDriver::GetOutputVolume(std::uint32_t&) { return false; }

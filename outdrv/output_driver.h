@@ -5,7 +5,12 @@
 //
 // Failures: OpenOutput and WriteOutput store errOutput in the instance's last
 // error and throw dmkit::ModuleError(errOutput). DrainOutput may throw; the
-// engine ignores it. CloseOutput never throws.
+// engine ignores it. CloseOutput never throws; it stores errOutput when the
+// output cannot be finished (a file whose last bytes or sizes were lost).
+//
+// Each output mode is an OutputBackend (file_output.h, callback_output.h);
+// OpenOutput creates the one of the current OutputMode and the other three
+// operations go to it.
 #pragma once
 
 #include <atomic>
@@ -54,21 +59,27 @@ public:
     bool GetOutputVolume(std::uint32_t& volume);
 
     bool isOpen() const { return isOpen_.load(); }
-    std::int32_t outMode() const { return outMode_; }
+    std::int32_t outMode() const { return outMode_.load(); }
     const DriverOptions& options() const { return options_; }
 
     // Monitoring notices for the device and file outputs.
     void MonitoringStart();
     void MonitoringEnd();
     [[noreturn]] void Fail(const char* what);  // errOutput, then throw
+    void RecordFailure();                      // errOutput without throwing
 
     dmkit::StreamSettings& settings() { return settings_; }
 
 private:
+    friend class OutputBackend;  // sets isOpen once its output is open
+
+    // The backend of an output mode; null for a mode that opens nothing.
+    std::unique_ptr<OutputBackend> MakeBackend(std::int32_t mode);
+
     dmkit::StreamSettings& settings_;
     std::atomic<std::int32_t>& lastError_;
     DriverOptions options_;
-    std::int32_t outMode_ = -1;
+    std::atomic<std::int32_t> outMode_{-1};
     std::atomic<bool> isOpen_{false};
     std::unique_ptr<OutputBackend> backend_;
 };

@@ -1,0 +1,74 @@
+#include "buffered_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace outdrv {
+
+BufferedFile::~BufferedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool BufferedFile::Create(const std::string& path) {
+    Close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    failed_ = fd_ < 0;
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    return !failed_;
+}
+
+bool BufferedFile::Append(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0 && !failed_) {
+        const std::size_t room = kBufferSize - buffer_.size();
+        const std::size_t take = size < room ? size : room;
+        buffer_.insert(buffer_.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        if (buffer_.size() == kBufferSize) Flush();
+    }
+    return !failed_;
+}
+
+bool BufferedFile::Flush() {
+    if (!failed_ && !buffer_.empty()) {
+        WriteOut(buffer_.data(), buffer_.size(), -1);
+        buffer_.clear();
+    }
+    return !failed_;
+}
+
+bool BufferedFile::WriteOut(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
+    while (size > 0 && !failed_) {
+        const ssize_t done = offset < 0 ? ::write(fd_, data, size)
+                                        : ::pwrite(fd_, data, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            failed_ = true;  // disk full, I/O error, or a device that takes nothing
+            break;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        if (offset >= 0) offset += done;
+    }
+    return !failed_;
+}
+
+bool BufferedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    return WriteOut(static_cast<const std::uint8_t*>(data), size, static_cast<std::int64_t>(offset));
+}
+
+bool BufferedFile::Close() {
+    if (fd_ >= 0) {
+        // A network or quota file system may report a lost write only here.
+        if (::close(fd_) != 0) failed_ = true;
+        fd_ = -1;
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+}  // namespace outdrv
