@@ -11,6 +11,7 @@ packages=(
   libzip-dev zip
   qt6-base-dev
   python3
+  time
 )
 
 missing=()

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Converts the same generated 60-second Ogg Vorbis file to WAV with our module
+# (vorbdec.dmod driven through its exports, as a host drives it) and with
+# oggdec, in one run, checks that both wrote the same PCM, and prints the
+# throughput ratio and the peak memory (max RSS) of each.
+# usage: bench/vorbdec-vs-oggdec.sh [RUNS]   (default 5; the best run counts)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+out=build/bench-vorbdec
+mkdir -p "$out"
+
+cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDMOD_BUILD_TESTS=OFF >/dev/null
+cmake --build "$out/build" --target vorbdec >/dev/null
+cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Imodapi bench/vorbdec_convert.c -ldl -o "$out/vorbdec_convert"
+
+if [ ! -f "$out/music.ogg" ]; then
+  # 60 s of stereo 44.1 kHz: a few drifting tones over noise, so that the
+  # encoder spends bits as on music.
+  python3 - "$out/music.wav" <<'PY'
+import array, math, random, struct, sys
+rate, seconds = 44100, 60
+random.seed(7)
+samples = array.array('h')
+for i in range(rate * seconds):
+    t = i / rate
+    tone = sum(math.sin(2 * math.pi * f * (1 + 0.01 * math.sin(t)) * t) for f in (220, 330, 440, 587))
+    for c in (0, 1):
+        samples.append(int(4000 * tone + random.randint(-900, 900) + 300 * c))
+pcm = samples.tobytes()
+fmt = struct.pack('<HHIIHH', 1, 2, rate, rate * 4, 4, 16)
+body = b'WAVEfmt ' + struct.pack('<I', 16) + fmt + b'data' + struct.pack('<I', len(pcm)) + pcm
+open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+  oggenc -Q -o "$out/music.ogg" "$out/music.wav"
+fi
+
+# Both decoders run in turns, so that both see the same load; per decoder the
+# best wall time and the best processor time (user + system, which a busy
+# machine disturbs less) count, and the largest max RSS.
+python3 - "$runs" "$out" <<'PY'
+import os, subprocess, sys, time
+runs, out = int(sys.argv[1]), sys.argv[2]
+commands = {
+    'vorbdec': [out + '/vorbdec_convert', out + '/build/bin/vorbdec.dmod', out + '/music.ogg', out + '/vorbdec.wav'],
+    'oggdec': ['oggdec', '-Q', '-o', out + '/oggdec.wav', out + '/music.ogg'],
+}
+best = {name: [float('inf'), float('inf'), 0] for name in commands}
+for _ in range(runs):
+    for name, argv in commands.items():
+        # /usr/bin/time reports the peak memory of the decoder alone, not
+        # of this Python process that forks it.
+        rss_file = f'{out}/{name}.rss'
+        t0 = time.perf_counter()
+        child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - t0
+        if status != 0:
+            sys.exit(f'{name} failed')
+        b = best[name]
+        b[0] = min(b[0], wall)
+        b[1] = min(b[1], usage.ru_utime + usage.ru_stime)
+        with open(rss_file) as f:
+            b[2] = max(b[2], int(f.read().split()[-1]))
+
+def pcm(path, header):
+    with open(path, 'rb') as f:
+        return f.read()[header:]
+same = pcm(out + '/vorbdec.wav', 46) == pcm(out + '/oggdec.wav', 44)
+
+print(f'60 s of 44.1 kHz stereo to WAV, best of {runs} runs each')
+print(f'{"decoder":10} {"wall s":>8} {"x real time":>12} {"cpu s":>8} {"max RSS KiB":>12}')
+for name, (wall, cpu, rss) in best.items():
+    print(f'{name:10} {wall:8.3f} {60 / wall:12.1f} {cpu:8.3f} {rss:12d}')
+v, o = best['vorbdec'], best['oggdec']
+print(f'throughput vorbdec/oggdec: {o[0] / v[0]:.2f} by wall time, {o[1] / v[1]:.2f} by cpu time; '
+      f'memory vorbdec/oggdec: {v[2] / o[2]:.2f}; same PCM: {"yes" if same else "NO"}')
+sys.exit(0 if same else 1)
+PY
