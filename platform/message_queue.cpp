@@ -1,5 +1,6 @@
 #include "message_queue.h"
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@ namespace {
 
 struct Queue {
     std::mutex mutex;
+    std::condition_variable posted;
     std::deque<ThreadMessage> messages;
 };
 
@@ -73,8 +75,11 @@ bool HasMessageQueue(int threadId) { return TheRegistry().Find(threadId) != null
 bool PostThreadMessage(int threadId, const ThreadMessage& message) {
     const auto queue = TheRegistry().Find(threadId);
     if (!queue) return false;
-    std::lock_guard lock(queue->mutex);
-    queue->messages.push_back(message);
+    {
+        std::lock_guard lock(queue->mutex);
+        queue->messages.push_back(message);
+    }
+    queue->posted.notify_all();
     return true;
 }
 
@@ -93,6 +98,12 @@ bool NextMessage(ThreadMessage& message, bool remove) {
 
 bool PeekThreadMessage(ThreadMessage& message) { return NextMessage(message, false); }
 bool TakeThreadMessage(ThreadMessage& message) { return NextMessage(message, true); }
+
+bool WaitThreadMessage(std::chrono::milliseconds timeout) {
+    if (!tls.queue) return false;
+    std::unique_lock lock(tls.queue->mutex);
+    return tls.queue->posted.wait_for(lock, timeout, [] { return !tls.queue->messages.empty(); });
+}
 
 void SetThreadMessageHandler(std::uint32_t message, ThreadMessageHandler handler) {
     if (handler) {

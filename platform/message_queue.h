@@ -7,6 +7,7 @@
 // works on the calling thread's own queue.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,9 @@ bool PostThreadMessage(int threadId, const ThreadMessage& message);
 bool PeekThreadMessage(ThreadMessage& message);
 // Removes and returns the next message; false when there is none.
 bool TakeThreadMessage(ThreadMessage& message);
+// Waits until the calling thread's queue holds a message or timeout passed;
+// true when a message is waiting. Returns at once without a queue.
+bool WaitThreadMessage(std::chrono::milliseconds timeout);
 
 // Dispatch hands a message to the handler the calling thread registered for
 // its number; a message without a handler is dropped. Handlers are per thread.

@@ -65,6 +65,9 @@ namespace {
 
 using null_device::Clock;
 
+// How late a piece may come and still follow the last one without a gap.
+constexpr auto kBufferedTime = std::chrono::milliseconds(50);
+
 class NullSink final : public PcmSink {
 public:
     explicit NullSink(const PcmFormat& format)
@@ -76,9 +79,11 @@ public:
 
     PlayResult Play(const std::uint8_t* data, std::size_t size, std::uint32_t volume) override {
         std::unique_lock lock(mutex_);
-        // The play head runs on from the last piece, so sleeping late does
-        // not add up; after a gap it starts from now.
-        const auto start = std::max(playHead_, Clock::now());
+        // The play head runs on from the last piece, so that waking late from
+        // a sleep does not add up, as a device's buffer would hide it; after a
+        // longer gap (the device ran dry) it starts from now.
+        const auto now = Clock::now();
+        const auto start = now - playHead_ < kBufferedTime ? playHead_ : now;
         const auto end = start + std::chrono::nanoseconds(static_cast<std::int64_t>(size) * 1'000'000'000 /
                                                           format_.avgBytesPerSec);
         if (cv_.wait_until(lock, end, [this] { return interrupted_; })) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,25 @@ TEST(MessageQueue, MessagesFromManyThreadsAllArriveInEachSendersOrder) {
         EXPECT_EQ(m.param1, next[m.message]++);
     }
     for (auto n : next) EXPECT_EQ(n, kEach);
+}
+
+TEST(MessageQueue, WaitEndsWithAPostOrWithItsTimeout) {
+    const int self = platform::EnsureMessageQueue();
+    TakeAll();
+    EXPECT_FALSE(platform::WaitThreadMessage(std::chrono::milliseconds(20)));
+    std::thread poster([self] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        platform::PostThreadMessage(self, {0x3BD, 1, 2});
+    });
+    EXPECT_TRUE(platform::WaitThreadMessage(std::chrono::seconds(30)));
+    poster.join();
+    ThreadMessage m;
+    EXPECT_TRUE(platform::PeekThreadMessage(m)) << "waiting removed the message";
+    EXPECT_EQ(TakeAll().size(), 1u);
+    // A thread without a queue does not wait for a message that cannot come.
+    bool waited = true;
+    std::thread([&] { waited = platform::WaitThreadMessage(std::chrono::seconds(30)); }).join();
+    EXPECT_FALSE(waited);
 }
 
 TEST(MessageQueue, DispatchCallsTheThreadsHandlerAndDropsTheRest) {
