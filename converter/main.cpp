@@ -1,0 +1,12 @@
+// converter: the window that converts Ogg Vorbis files to WAV files.
+#include <QApplication>
+
+#include "form1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TForm1 form;
+    ShowExceptionsInMessageBox(form);
+    form.show();
+    return app.exec();
+}
