@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "loaded_module.h"
 #include "memory_stream.h"
-#include "module_api.h"
 #include "ogg_fixture.h"
 
 using namespace testing_support;
@@ -14,18 +14,8 @@ using namespace vorbis_testing;
 
 namespace {
 
-class VorbisExports : public ::testing::Test {
+class VorbisExports : public LoadedVorbisModule {
 protected:
-    void SetUp() override {
-        api.Load(BinPath("vorbdec.dmod"));
-        h = api.InitModule();
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override {
-        if (h != nullptr) {
-            EXPECT_TRUE(api.DeInitModule(h));
-        }
-    }
     std::string Text(DmTextFn query) {
         std::uint32_t size = 0;
         EXPECT_FALSE(query(nullptr, &size));
@@ -35,9 +25,6 @@ protected:
         text.resize(size);
         return text;
     }
-    ModuleApi api;
-    DmHandle h = nullptr;
-    TempDir dir;
 };
 
 TEST_F(VorbisExports, Identity) {
