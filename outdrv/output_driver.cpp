@@ -5,12 +5,16 @@
 #include "host_callbacks.h"
 #include "module_error.h"
 #include "output_backend.h"  // complete type for the backend pointer
+#include "waveout_output.h"
 
 namespace outdrv {
 
 OutputDriver::OutputDriver(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError,
                            DriverOptions options)
-    : settings_(settings), lastError_(lastError), options_(options) {}
+    : settings_(settings),
+      lastError_(lastError),
+      options_(options),
+      openWaveOut_(std::make_unique<OpenWaveOut>()) {}
 
 OutputDriver::~OutputDriver() = default;
 
@@ -27,9 +31,9 @@ std::unique_ptr<OutputBackend> OutputDriver::MakeBackend(std::int32_t mode) {
             return std::make_unique<FileOutput>(*this);
         case omCallback:
             return std::make_unique<CallbackOutput>(*this);
-        // Not built in yet: asking for them fails the open like a missing device.
         case omMMSystem:
-            Fail("no sound device output");
+            return std::make_unique<WaveOutOutput>(*this, *openWaveOut_);
+        // Not built in yet: asking for it fails the open like a missing device.
         case omDirectSound:
             Fail("no looping buffer output");
         default:
@@ -87,9 +91,21 @@ void OutputDriver::ResetWaveOut() {
     if (backend_) backend_->Reset();
 }
 
-// The sound device output answers these; no other output has a volume.
-bool OutputDriver::CanSetOutputVolume(bool&) { return false; }
-bool OutputDriver::SetOutputVolume(std::uint32_t) { return false; }
-bool OutputDriver::GetOutputVolume(std::uint32_t&) { return false; }
+// Only the sound device has a volume; the other outputs answer false and set no error.
+bool OutputDriver::CanSetOutputVolume(bool& leftRight) {
+    return settings_.OutputMode == omMMSystem && WaveOutCanSetVolume(settings_, leftRight);
+}
+
+bool OutputDriver::SetOutputVolume(std::uint32_t volume) {
+    if (settings_.OutputMode != omMMSystem) return false;
+    bool setFailed = false;
+    const bool ok = WaveOutSetVolume(*openWaveOut_, settings_, volume, setFailed);
+    if (setFailed) RecordFailure();
+    return ok;
+}
+
+bool OutputDriver::GetOutputVolume(std::uint32_t& volume) {
+    return settings_.OutputMode == omMMSystem && WaveOutGetVolume(*openWaveOut_, settings_, volume);
+}
 
 }  // namespace outdrv

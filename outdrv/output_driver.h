@@ -8,9 +8,9 @@
 // engine ignores it. CloseOutput never throws; it stores errOutput when the
 // output cannot be finished (a file whose last bytes or sizes were lost).
 //
-// Each output mode is an OutputBackend (file_output.h, callback_output.h);
-// OpenOutput creates the one of the current OutputMode and the other three
-// operations go to it.
+// Each output mode is an OutputBackend (file_output.h, callback_output.h,
+// waveout_output.h); OpenOutput creates the one of the current OutputMode
+// and the other three operations go to it.
 #pragma once
 
 #include <atomic>
@@ -29,6 +29,7 @@ struct DriverOptions {
 };
 
 class OutputBackend;  // one per output mode, chosen by OpenOutput
+class OpenWaveOut;    // the open sound device, shared with the volume calls
 
 class OutputDriver {
 public:
@@ -81,6 +82,7 @@ private:
     DriverOptions options_;
     std::atomic<std::int32_t> outMode_{-1};
     std::atomic<bool> isOpen_{false};
+    const std::unique_ptr<OpenWaveOut> openWaveOut_;  // outlives the backend that registers in it
     std::unique_ptr<OutputBackend> backend_;
 };
 

@@ -1,5 +1,7 @@
 #include "pcm_format.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -9,11 +11,14 @@ constexpr std::uint32_t kMaxChannels = 8;
 }  // namespace
 
 PcmFormat MakePcmFormat(std::uint32_t channels, std::uint32_t samplesPerSec, std::uint32_t bitsPerSample) {
+    // Out-of-range values saturate rather than wrap, so that nonsense never
+    // turns into a playable format (65537 channels must not become 1).
+    constexpr std::uint32_t kMax16 = 0xFFFF;
     PcmFormat f;
-    f.channels = static_cast<std::uint16_t>(channels);
+    f.channels = static_cast<std::uint16_t>(std::min(channels, kMax16));
     f.samplesPerSec = samplesPerSec;
-    f.bitsPerSample = static_cast<std::uint16_t>(bitsPerSample);
-    f.blockAlign = static_cast<std::uint16_t>(bitsPerSample / 8 * channels);
+    f.bitsPerSample = static_cast<std::uint16_t>(std::min(bitsPerSample, kMax16));
+    f.blockAlign = static_cast<std::uint16_t>(f.bitsPerSample / 8 * f.channels);
     f.avgBytesPerSec = f.blockAlign * samplesPerSec;
     return f;
 }

@@ -71,6 +71,8 @@ TEST(PcmFormat, OnlyConsistentIntegerPcmIsPlayable) {
     EXPECT_FALSE(platform::IsPlayablePcm(MakePcmFormat(2, 44100, 12)));
     EXPECT_FALSE(platform::IsPlayablePcm(MakePcmFormat(0, 44100, 16)));
     EXPECT_FALSE(platform::IsPlayablePcm(MakePcmFormat(2, 0, 16)));
+    EXPECT_FALSE(platform::IsPlayablePcm(MakePcmFormat(65537, 44100, 16))) << "wrapped to one channel";
+    EXPECT_FALSE(platform::IsPlayablePcm(MakePcmFormat(2, 44100, 65552))) << "wrapped to 16 bits";
     auto wrongTag = MakePcmFormat(2, 44100, 16);
     wrongTag.formatTag = 3;
     EXPECT_FALSE(platform::IsPlayablePcm(wrongTag));
