@@ -17,7 +17,12 @@ VorbisInput::~VorbisInput() { Close(); }
 
 void VorbisInput::Open() {
     Close();
-    source_ = s_.InputMode == imCallback ? OpenCallbackSource(s_) : OpenFileSource(s_.InputName.value_or(""));
+    if (s_.InputMode == imCallback) {
+        source_ = OpenCallbackSource(s_);  // the open callback tells whether it can seek
+    } else {
+        source_ = OpenFileSource(s_.InputName.value_or(""));
+        s_.CanSetPos = true;  // until the decoder finds a pipe
+    }
 }
 
 void VorbisInput::StartDecoder() {

@@ -124,6 +124,30 @@ TEST_F(VorbisExports, RefusesWhatIsNotOggVorbis) {
     }
 }
 
+// Each input answers for itself, whatever the input before it could do.
+TEST_F(VorbisExports, CanSetPosFollowsEachInput) {
+    const std::string path = EncodeOgg(dir, "s.ogg", ToneWav(1, 8000, 4000));
+    struct Case {
+        const char* name;
+        int feed;  // 0 file, 1 seekable callbacks, 2 stream callbacks
+        bool canSetPos;
+    };
+    for (const Case& c : {Case{"stream", 2, false}, Case{"file", 0, true}, Case{"stream", 2, false},
+                          Case{"seekable callbacks", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        MemoryStream memory;
+        memory.bytes = ReadFile(path);
+        memory.canSeek = c.feed == 1;
+        ASSERT_TRUE(api.SetInputMode(h, c.feed == 0 ? imFile : imCallback));
+        ASSERT_TRUE(c.feed == 0 ? api.SetInputName(h, path.c_str()) : memory.Install(api.SetInCB, h));
+        ASSERT_TRUE(api.Open(h));
+        EXPECT_EQ(api.CanSetPos(h) != 0, c.canSetPos) << "opened";
+        ASSERT_TRUE(api.InitStream(h));
+        EXPECT_EQ(api.CanSetPos(h) != 0, c.canSetPos) << "stream read";
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
 DmBool DM_CALL RefuseOpen(void*, int32_t*, DmBool*) { return 0; }
 
 TEST_F(VorbisExports, OpenRefusals) {

@@ -110,13 +110,19 @@ TEST_F(VorbisPlayback, StreamsFromTheCallersCallbacks) {
         ASSERT_TRUE(api.Play(h));
         ASSERT_TRUE(PlaysToTheEnd(api, h));
         EXPECT_TRUE(out.AllBytes() == reference);
-        std::lock_guard lock(out.mutex);
-        for (const auto& b : out.blocks) {
-            EXPECT_LE(b.bytes.size(), 16384u);
-            EXPECT_EQ(b.bits, 16);
-            EXPECT_EQ(b.channels, 2);
-            EXPECT_EQ(b.rate, static_cast<int32_t>(kRate));
+        {
+            std::lock_guard lock(out.mutex);
+            for (const auto& b : out.blocks) {
+                EXPECT_LE(b.bytes.size(), 16384u);
+                EXPECT_EQ(b.bits, 16);
+                EXPECT_EQ(b.channels, 2);
+                EXPECT_EQ(b.rate, static_cast<int32_t>(kRate));
+            }
         }
+        // Once more: a seekable stream starts again; one read front to back
+        // cannot, and says so.
+        EXPECT_EQ(api.InitStream(h) != 0, canSeek);
+        EXPECT_EQ(api.LastError(h), canSeek ? errNone : errInput);
         EXPECT_TRUE(api.Close(h));
         EXPECT_EQ(memory.closes.load(), memory.opens.load());
     }
