@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Converts the same generated 60-second Ogg Vorbis file to WAV with our module
-# (vorbdec.dmod driven through its exports, as a host drives it) and with
-# oggdec, in one run, checks that both wrote the same PCM, and prints the
-# throughput ratio and the peak memory (max RSS) of each.
+# and with oggdec, in one run, checks that all wrote the same PCM, and prints
+# the throughput ratio and the peak memory (max RSS) of each. Our module runs
+# twice: driven through its exports by a small C host (the module's own cost)
+# and through the converter's command line, dmconvert (what a user runs).
 # usage: bench/vorbdec-vs-oggdec.sh [RUNS]   (default 5; the best run counts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ out=build/bench-vorbdec
 mkdir -p "$out"
 
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDMOD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$out/build" --target vorbdec >/dev/null
+cmake --build "$out/build" --target vorbdec dmconvert >/dev/null
 cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Imodapi bench/vorbdec_convert.c -ldl -o "$out/vorbdec_convert"
 
 if [ ! -f "$out/music.ogg" ]; then
@@ -34,6 +35,9 @@ open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
   oggenc -Q -o "$out/music.ogg" "$out/music.wav"
 fi
+# dmconvert writes the WAV beside its input.
+mkdir -p "$out/dmconvert"
+cp "$out/music.ogg" "$out/dmconvert/music.ogg"
 
 # Both decoders run in turns, so that both see the same load; per decoder the
 # best wall time and the best processor time (user + system, which a busy
@@ -43,6 +47,7 @@ import os, subprocess, sys, time
 runs, out = int(sys.argv[1]), sys.argv[2]
 commands = {
     'vorbdec': [out + '/vorbdec_convert', out + '/build/bin/vorbdec.dmod', out + '/music.ogg', out + '/vorbdec.wav'],
+    'dmconvert': [out + '/build/bin/dmconvert', out + '/dmconvert/music.ogg'],
     'oggdec': ['oggdec', '-Q', '-o', out + '/oggdec.wav', out + '/music.ogg'],
 }
 best = {name: [float('inf'), float('inf'), 0] for name in commands}
@@ -67,14 +72,18 @@ for _ in range(runs):
 def pcm(path, header):
     with open(path, 'rb') as f:
         return f.read()[header:]
-same = pcm(out + '/vorbdec.wav', 46) == pcm(out + '/oggdec.wav', 44)
+reference = pcm(out + '/oggdec.wav', 44)
+same = pcm(out + '/vorbdec.wav', 46) == reference and pcm(out + '/dmconvert/music.wav', 46) == reference
 
 print(f'60 s of 44.1 kHz stereo to WAV, best of {runs} runs each')
 print(f'{"decoder":10} {"wall s":>8} {"x real time":>12} {"cpu s":>8} {"max RSS KiB":>12}')
 for name, (wall, cpu, rss) in best.items():
     print(f'{name:10} {wall:8.3f} {60 / wall:12.1f} {cpu:8.3f} {rss:12d}')
-v, o = best['vorbdec'], best['oggdec']
-print(f'throughput vorbdec/oggdec: {o[0] / v[0]:.2f} by wall time, {o[1] / v[1]:.2f} by cpu time; '
-      f'memory vorbdec/oggdec: {v[2] / o[2]:.2f}; same PCM: {"yes" if same else "NO"}')
+o = best['oggdec']
+for name in ('vorbdec', 'dmconvert'):
+    v = best[name]
+    print(f'{name} against oggdec: throughput {o[0] / v[0]:.2f} by wall time, {o[1] / v[1]:.2f} by cpu time; '
+          f'memory {v[2] / o[2]:.2f}')
+print(f'same PCM: {"yes" if same else "NO"}')
 sys.exit(0 if same else 1)
 PY
