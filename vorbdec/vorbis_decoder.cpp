@@ -34,8 +34,10 @@ VorbisDecoder::VorbisDecoder(ByteSource& source) {
         std::uint64_t frames = 0;
         const long links = ov_streams(&file_);
         for (int link = 0; link < links && SameFormatAsFirst(ov_info(&file_, link)); ++link) {
+            // Granule positions come from the file: keep a damaged sum in range.
             const ogg_int64_t length = ov_pcm_total(&file_, link);
-            if (length > 0) frames += static_cast<std::uint64_t>(length);
+            constexpr auto kMaxFrames = static_cast<std::uint64_t>(std::numeric_limits<ogg_int64_t>::max());
+            if (length > 0) frames = std::min(kMaxFrames, frames + static_cast<std::uint64_t>(length));
         }
         playableFrames_ = frames;
     }
