@@ -298,9 +298,11 @@ bool Module::GetInfo2(void** info) {
 }
 
 bool Module::CanSetVolume(DmBool* leftRight) {
-    bool lr = leftRight != nullptr && *leftRight != 0;
+    const bool before = leftRight != nullptr && *leftRight != 0;
+    bool lr = before;
     const bool can = driver_.CanSetOutputVolume(lr);
-    if (leftRight != nullptr) *leftRight = lr ? 1 : 0;
+    // Only an answer from the device's capabilities changes the caller's flag.
+    if (leftRight != nullptr && lr != before) *leftRight = lr ? 1 : 0;
     return can;
 }
 
