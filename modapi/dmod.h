@@ -258,7 +258,8 @@ DM_EXPORT_ATTR DmBool DM_CALL DmSetInCB(DmHandle H, InputOpenCallback Open, Inpu
 DM_EXPORT_ATTR DmBool DM_CALL DmSetExtras(DmHandle H, int32_t Extras);
 
 /* pmClosed -> pmOpened. errInput: file input without a name, or the input
- * cannot be opened (callback input without open and size callbacks included). */
+ * cannot be opened (an input callback refused); errNoCallback: callback input
+ * without the input callbacks the module needs. */
 DM_EXPORT_ATTR DmBool DM_CALL DmOpen(DmHandle H);
 /* pmOpened or pmEnded -> pmReady. errInput: the format cannot be read or is
  * not supported. The input then stands at the start of the audio data. */

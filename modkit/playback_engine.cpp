@@ -135,8 +135,7 @@ void PlaybackEngine::Run(StreamSource& source) {
     started_.Set();
 
     try {
-        MoveToStartLimit(source);
-        Deliver(source);
+        if (MoveToStartLimit(source)) Deliver(source);
     } catch (...) {
         // A failing size query or output write ends the playback like the end of the data.
     }
@@ -162,14 +161,15 @@ void PlaybackEngine::Run(StreamSource& source) {
     stopRequest_.store(false);
 }
 
-void PlaybackEngine::MoveToStartLimit(StreamSource& source) {
+bool PlaybackEngine::MoveToStartLimit(StreamSource& source) {
     // Start from the start limit; a source that seeks by whole seconds lands at
-    // or below it, and delivery starts from there.
+    // or below it, and delivery starts from there. A start limit the stream
+    // cannot reach (past its end) leaves nothing to deliver.
     startLimit_ = settings_.StartLimit.load();
-    if (startLimit_ == 0) return;
-    if (source.SeekMs(startLimit_)) {
-        startLimit_ = std::min(startLimit_, source.PositionMs());
-    }
+    if (startLimit_ == 0) return true;
+    if (!source.SeekMs(startLimit_)) return false;
+    startLimit_ = std::min(startLimit_, source.PositionMs());
+    return true;
 }
 
 void PlaybackEngine::Deliver(StreamSource& source) {

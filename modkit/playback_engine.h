@@ -70,7 +70,7 @@ private:
     void Run(StreamSource& source);
     void Deliver(StreamSource& source);
     void ServeSeek(StreamSource& source);
-    void MoveToStartLimit(StreamSource& source);
+    bool MoveToStartLimit(StreamSource& source);  // false: nothing to deliver
     void Wait();  // one interruptible poll period
 
     StreamSettings& settings_;

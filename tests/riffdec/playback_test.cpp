@@ -177,6 +177,7 @@ TEST_F(RiffPlayback, StartAndEndLimits) {
         {0, 3000, 0, lastBlockBefore4s},
         {2000, 0, 2 * kCdBytesPerSecond, pcm.size()},
         {2500, 0, 2 * kCdBytesPerSecond, pcm.size()},
+        {10000, 0, 0, 0},  // past the end: nothing to deliver, and the playback ends
     };
     ToCallbacks();
     OpenWav(CanonicalWav(PcmFormat{}, pcm));
