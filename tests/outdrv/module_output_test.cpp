@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host_recorder.h"
+#include "loaded_module.h"
 #include "module_api.h"
 #include "temp_dir.h"
 #include "wav_file.h"
@@ -18,36 +19,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ModuleOutput : public ::testing::Test {
+class ModuleOutput : public LoadedModule {
 protected:
-    void SetUp() override {
-        api.Load(BinPath("riffdec.dmod"));
-        h = api.InitModule();
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override {
-        if (h != nullptr) {
-            EXPECT_TRUE(api.DeInitModule(h));
-        }
-    }
+    ModuleOutput() : LoadedModule("riffdec.dmod") {}
     void OpenWav(const Bytes& pcm) {
         WriteFile(dir.File("in.wav"), CanonicalWav(PcmFormat{}, pcm));
         ASSERT_TRUE(api.SetInputName(h, dir.File("in.wav").c_str()));
         ASSERT_TRUE(api.Open(h));
         ASSERT_TRUE(api.InitStream(h));
     }
-    bool WaitForEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (api.GetPlayerMode(h) == pmEnded) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-
-    ModuleApi api;
-    DmHandle h = nullptr;
-    TempDir dir;
 };
 
 TEST_F(ModuleOutput, FullDiskEndsThePlaybackWithErrOutput) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_module.h"
 #include "module_api.h"
 
 using testing_support::BinPath;
@@ -14,20 +15,9 @@ using testing_support::ModuleApi;
 
 namespace {
 
-class RiffExports : public ::testing::Test {
+class RiffExports : public testing_support::LoadedModule {
 protected:
-    void SetUp() override {
-        api.Load(BinPath("riffdec.dmod"));
-        h = api.InitModule();
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override {
-        if (h != nullptr) {
-            EXPECT_TRUE(api.DeInitModule(h));
-        }
-    }
-    ModuleApi api;
-    DmHandle h = nullptr;
+    RiffExports() : LoadedModule("riffdec.dmod") {}
 };
 
 TEST_F(RiffExports, Identity) {

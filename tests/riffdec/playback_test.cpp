@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "callback_sink.h"
+#include "loaded_module.h"
 #include "module_api.h"
 #include "temp_dir.h"
 #include "wav_file.h"
@@ -19,20 +20,6 @@ namespace {
 
 constexpr std::uint32_t kCdBytesPerSecond = 176400;
 
-// Polls the mode until the playback ended; answers the modes seen.
-std::vector<int32_t> PollUntilEnded(ModuleApi& api, DmHandle h, std::chrono::seconds limit = 30s) {
-    std::vector<int32_t> seen;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int32_t mode = api.GetPlayerMode(h);
-        if (seen.empty() || seen.back() != mode) seen.push_back(mode);
-        if (mode == pmEnded) return seen;
-        std::this_thread::sleep_for(2ms);
-    }
-    ADD_FAILURE() << "playback did not end";
-    return seen;
-}
-
 // The PCM bytes of a WAV file the module wrote (after its 46-byte header).
 Bytes PcmOfWrittenWav(const std::string& path) {
     const Bytes file = ReadFile(path);
@@ -41,18 +28,9 @@ Bytes PcmOfWrittenWav(const std::string& path) {
     return Bytes(file.begin() + 46, file.begin() + 46 + std::min<std::size_t>(n, file.size() - 46));
 }
 
-class RiffPlayback : public ::testing::Test {
+class RiffPlayback : public LoadedModule {
 protected:
-    void SetUp() override {
-        api.Load(BinPath("riffdec.dmod"));
-        h = api.InitModule();
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override {
-        if (h != nullptr) {
-            EXPECT_TRUE(api.DeInitModule(h));
-        }
-    }
+    RiffPlayback() : LoadedModule("riffdec.dmod") {}
     // Opens a WAV with these bytes and reads its format.
     void OpenWav(const Bytes& file) {
         WriteFile(dir.File("in.wav"), file);
@@ -65,9 +43,6 @@ protected:
         ASSERT_TRUE(sink.Install(api.SetOutCB, h));
     }
 
-    ModuleApi api;
-    DmHandle h = nullptr;
-    TempDir dir;
     CallbackSink sink;
 };
 
@@ -97,8 +72,7 @@ TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {
         ASSERT_TRUE(api.SetOutputName(h, out.c_str()));
         OpenWav(file);
         ASSERT_TRUE(api.Play(h));
-        const auto modes = PollUntilEnded(api, h);
-        EXPECT_EQ(modes.back(), pmEnded);
+        ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(api.GetPlayerMode(h), pmOpened) << "pmEnded is reported once";
         EXPECT_EQ(api.LastError(h), errNone);
         const Bytes written = PcmOfWrittenWav(out);
@@ -109,7 +83,7 @@ TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {
         std::filesystem::remove(out);
         ASSERT_TRUE(api.InitStream(h));
         ASSERT_TRUE(api.Play(h));
-        PollUntilEnded(api, h);
+        ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(PcmOfWrittenWav(out), expected);
         EXPECT_TRUE(api.Close(h));
     }
@@ -120,7 +94,7 @@ TEST_F(RiffPlayback, CallbackOutputGetsTheDataInBlocks) {
     ToCallbacks();
     OpenWav(CanonicalWav(PcmFormat{1, 1, 22050, 8}, pcm));
     ASSERT_TRUE(api.Play(h));
-    PollUntilEnded(api, h);
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(sink.AllBytes(), pcm);
     for (const auto& b : sink.blocks) {
         EXPECT_LE(b.bytes.size(), 16384u);
@@ -136,7 +110,7 @@ TEST_F(RiffPlayback, RefusedBlockEndsThePlaybackWithOutputError) {
     ToCallbacks();
     OpenWav(CanonicalWav(PcmFormat{}, PatternBytes(200000)));
     ASSERT_TRUE(api.Play(h));
-    PollUntilEnded(api, h);
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(sink.BlockCount(), 2u);
     EXPECT_EQ(api.LastError(h), errOutput);
     EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
@@ -194,7 +168,7 @@ TEST_F(RiffPlayback, StartAndEndLimits) {
         }
         first = false;
         ASSERT_TRUE(api.Play(h));
-        PollUntilEnded(api, h);
+        ASSERT_TRUE(WaitForEnd());
         const Bytes got = sink.AllBytes();
         const Bytes want(pcm.begin() + static_cast<std::ptrdiff_t>(c.firstByte),
                          pcm.begin() + static_cast<std::ptrdiff_t>(c.endByte));
@@ -233,7 +207,7 @@ TEST_F(HeldPlayback, SeekWhilePausedContinuesFromThere) {
     EXPECT_EQ(api.GetPlayerMode(h), pmPaused);
     const std::size_t before = sink.BlockCount();
     ASSERT_TRUE(api.Resume(h));
-    PollUntilEnded(api, h);
+    ASSERT_TRUE(WaitForEnd());
     std::lock_guard lock(sink.mutex);
     ASSERT_GT(sink.blocks.size(), before);
     EXPECT_EQ(OffsetOf(sink.blocks[before]), 5 * kCdBytesPerSecond);
@@ -266,7 +240,7 @@ TEST_F(RiffPlayback, UnloadRightAfterTheEnd) {
     ToCallbacks();
     OpenWav(CanonicalWav(PcmFormat{}, PatternBytes(1000)));
     ASSERT_TRUE(api.Play(h));
-    PollUntilEnded(api, h);
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_TRUE(api.DeInitModule(h));
     h = nullptr;
     api.library.Release();
@@ -276,7 +250,7 @@ TEST_F(RiffPlayback, EmptyDataOpensAndClosesTheOutput) {
     ToCallbacks();
     OpenWav(CanonicalWav(PcmFormat{}, {}));
     ASSERT_TRUE(api.Play(h));
-    PollUntilEnded(api, h);
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(sink.BlockCount(), 0u);
     EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
 }

@@ -14,7 +14,10 @@ using namespace vorbis_testing;
 
 namespace {
 
-class VorbisExports : public LoadedVorbisModule {
+class VorbisExports : public LoadedModule {
+protected:
+    VorbisExports() : LoadedModule("vorbdec.dmod") {}
+
 protected:
     std::string Text(DmTextFn query) {
         std::uint32_t size = 0;

@@ -25,25 +25,17 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::size_t kFrameBytes = 4;
 constexpr std::uint32_t kFrames = 154367;  // 3.5 s and 17 frames
 
-// Polls until the player mode reads pmEnded (true) or the time runs out.
-bool PlaysToTheEnd(ModuleApi& api, DmHandle h) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-        if (api.GetPlayerMode(h) == pmEnded) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return false;
-}
-
 Bytes From(const Bytes& pcm, std::uint32_t ms, std::uint32_t endMs = 0) {
     const std::size_t from = std::min(pcm.size(), FrameAtMs(ms, kRate) * kFrameBytes);
     const std::size_t to = endMs == 0 ? pcm.size() : std::min(pcm.size(), FrameAtMs(endMs, kRate) * kFrameBytes);
     return Bytes(pcm.begin() + static_cast<std::ptrdiff_t>(from), pcm.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-class VorbisPlayback : public LoadedVorbisModule {
+class VorbisPlayback : public LoadedModule {
 protected:
+    VorbisPlayback() : LoadedModule("vorbdec.dmod") {}
     void SetUp() override {
-        LoadedVorbisModule::SetUp();
+        LoadedModule::SetUp();
         ogg = EncodeOgg(dir, "tone.ogg", ToneWav(2, kRate, kFrames), {"--serial", "21"});
         reference = OggdecPcm(ogg);
         ASSERT_EQ(reference.size(), kFrames * kFrameBytes);
@@ -82,7 +74,7 @@ TEST_F(VorbisPlayback, ConvertsToTheWavThatOggdecWrites) {
     ToFile(wav);
     OpenFile(ogg);
     ASSERT_TRUE(api.Play(h));
-    ASSERT_TRUE(PlaysToTheEnd(api, h));
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(api.GetPlayerMode(h), pmOpened) << "pmEnded is reported once";
     EXPECT_EQ(api.LastError(h), errNone);
     const Bytes written = ReadFile(wav);
@@ -95,7 +87,7 @@ TEST_F(VorbisPlayback, ConvertsToTheWavThatOggdecWrites) {
     // The input stands at the start again and plays once more.
     ASSERT_TRUE(api.InitStream(h));
     ASSERT_TRUE(api.Play(h));
-    ASSERT_TRUE(PlaysToTheEnd(api, h));
+    ASSERT_TRUE(WaitForEnd());
     EXPECT_TRUE(WavData(ReadFile(wav)) == reference);
 }
 
@@ -108,7 +100,7 @@ TEST_F(VorbisPlayback, StreamsFromTheCallersCallbacks) {
         OpenStream(ReadFile(ogg), canSeek);
         EXPECT_EQ(api.CanSetPos(h) != 0, canSeek);
         ASSERT_TRUE(api.Play(h));
-        ASSERT_TRUE(PlaysToTheEnd(api, h));
+        ASSERT_TRUE(WaitForEnd());
         EXPECT_TRUE(out.AllBytes() == reference);
         {
             std::lock_guard lock(out.mutex);
@@ -144,7 +136,7 @@ TEST_F(VorbisPlayback, LimitsCutAtTheirFrames) {
         OpenFile(ogg);
         ASSERT_TRUE(api.SetLimits(h, c.start, c.end));
         ASSERT_TRUE(api.Play(h));
-        ASSERT_TRUE(PlaysToTheEnd(api, h));
+        ASSERT_TRUE(WaitForEnd());
         EXPECT_TRUE(sink.AllBytes() == From(reference, c.start, c.end)) << sink.AllBytes().size();
         EXPECT_TRUE(api.Close(h));
     }
@@ -152,7 +144,7 @@ TEST_F(VorbisPlayback, LimitsCutAtTheirFrames) {
     OpenFile(ogg);
     ASSERT_TRUE(api.SetLimits(h, 60000, 0));
     ASSERT_TRUE(api.Play(h));
-    EXPECT_TRUE(PlaysToTheEnd(api, h));
+    EXPECT_TRUE(WaitForEnd());
 }
 
 TEST_F(VorbisPlayback, SeekWhilePausedLandsOnTheFrame) {
@@ -169,7 +161,7 @@ TEST_F(VorbisPlayback, SeekWhilePausedLandsOnTheFrame) {
     EXPECT_EQ(api.GetPos(h), 2345);
     const std::size_t before = sink.BlockCount();
     ASSERT_TRUE(api.Resume(h));
-    ASSERT_TRUE(PlaysToTheEnd(api, h));
+    ASSERT_TRUE(WaitForEnd());
     std::lock_guard lock(sink.mutex);
     Bytes after;
     for (std::size_t i = before; i < sink.blocks.size(); ++i) {
@@ -196,7 +188,7 @@ TEST_F(VorbisPlayback, DamagedFilesPlayToTheEnd) {
         ToFile(wav);
         OpenFile(path);
         ASSERT_TRUE(api.Play(h));
-        ASSERT_TRUE(PlaysToTheEnd(api, h));
+        ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(api.LastError(h), errNone);
         const Bytes pcm = WavData(ReadFile(wav));
         EXPECT_TRUE(pcm == OggdecPcm(path));
