@@ -9,7 +9,7 @@ packages=(
   libvorbis-dev vorbis-tools
   libasound2-dev
   libzip-dev zip
-  qt6-base-dev
+  qt6-base-dev fonts-dejavu-core
   python3
   time
 )
