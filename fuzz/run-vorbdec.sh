@@ -11,7 +11,7 @@ command -v clang++ >/dev/null || { echo "needs clang++ and libFuzzer (Debian: cl
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -Imodapi -Imodkit -Ivorbdec -Itests/support $(pkg-config --cflags vorbisfile vorbis) \
   fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/vorbis_decoder.cpp vorbdec/vorbis_input.cpp \
-  vorbdec/text_info.cpp tests/support/memory_stream.cpp \
+  vorbdec/text_info.cpp modkit/caller_input.cpp tests/support/memory_stream.cpp \
   $(pkg-config --libs vorbisfile vorbis) -o "$out/vorbdec_fuzz"
 # Seed with small real files (the first byte is the target's option byte), so
 # that the fuzzer starts past the Vorbis headers.

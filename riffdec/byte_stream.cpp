@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "caller_input.h"
 #include "module_error.h"
 
 namespace riffdec {
@@ -59,45 +60,33 @@ private:
 
 class CallbackStream final : public ByteStream {
 public:
-    explicit CallbackStream(dmkit::StreamSettings& s) : s_(s) {}
+    explicit CallbackStream(dmkit::StreamSettings& s) : input_(s, dmkit::CallerInput::Seeking::Required) {}
 
     bool Seek(std::uint64_t offset) override {
-        if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-        std::int32_t target = static_cast<std::int32_t>(offset);
-        return s_.SeekCallback(s_.InUserData, s_.StreamData, &target, 0) != 0;
+        return offset <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
+               input_.SeekTo(static_cast<std::int64_t>(offset));
     }
 
     std::uint32_t Read(void* buffer, std::uint32_t n) override {
-        if (n > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return 0;
-        std::int32_t got = 0;
-        if (s_.ReadCallback(s_.InUserData, s_.StreamData, buffer, static_cast<std::int32_t>(n), &got) == 0) return 0;
-        // A count outside 0..n cannot be trusted: count it as nothing read.
-        if (got < 0 || static_cast<std::uint32_t>(got) > n) return 0;
-        return static_cast<std::uint32_t>(got);
+        const std::int64_t got = input_.Read(buffer, n);
+        return got < 0 ? 0 : static_cast<std::uint32_t>(got);
     }
 
     std::uint64_t Tell() override {
-        std::int32_t at = 0;
-        s_.SeekCallback(s_.InUserData, s_.StreamData, &at, 1);  // its answer is not looked at
+        const std::int64_t at = input_.Tell().at;  // its answer is not looked at
         return at < 0 ? 0 : static_cast<std::uint64_t>(at);
     }
 
     std::optional<std::uint64_t> Size() override {
-        std::int32_t size = 0;
-        if (s_.GetSizeCallback(s_.InUserData, s_.StreamData, &size) == 0 || size < 0) return std::nullopt;
-        return static_cast<std::uint64_t>(size);
+        const auto size = input_.Size();
+        if (!size) return std::nullopt;
+        return static_cast<std::uint64_t>(*size);
     }
 
-    void Close() override {
-        if (!open_) return;
-        open_ = false;
-        if (s_.CloseCallback != nullptr) s_.CloseCallback(s_.InUserData, s_.StreamData);
-    }
-
-    bool open_ = true;
+    void Close() override { input_.Close(); }
 
 private:
-    dmkit::StreamSettings& s_;
+    dmkit::CallerInput input_;
 };
 
 }  // namespace
@@ -110,21 +99,7 @@ std::unique_ptr<ByteStream> OpenFileStream(const std::string& path) {
 }
 
 std::unique_ptr<ByteStream> OpenCallbackStream(dmkit::StreamSettings& s) {
-    if (s.OpenCallback == nullptr || s.GetSizeCallback == nullptr || s.SeekCallback == nullptr ||
-        s.ReadCallback == nullptr) {
-        throw dmkit::ModuleError(errNoCallback, "input callback missing");
-    }
-    DmBool canSetPos = s.CanSetPos ? 1 : 0;
-    if (s.OpenCallback(s.InUserData, &s.StreamData, &canSetPos) == 0) {
-        throw dmkit::ModuleError(errInput, "input open callback refused");
-    }
-    s.CanSetPos = canSetPos != 0;
-    auto stream = std::make_unique<CallbackStream>(s);
-    if (!stream->Size()) {
-        stream->Close();
-        throw dmkit::ModuleError(errInput, "input size callback refused");
-    }
-    return stream;
+    return std::make_unique<CallbackStream>(s);
 }
 
 }  // namespace riffdec

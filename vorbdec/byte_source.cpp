@@ -1,10 +1,9 @@
 #include "byte_source.h"
 
 #include <cerrno>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 
+#include "caller_input.h"
 #include "module_error.h"
 
 namespace vorbdec {
@@ -33,47 +32,31 @@ private:
 
 class CallbackSource final : public ByteSource {
 public:
-    CallbackSource(dmkit::StreamSettings& s, bool canSeek) : s_(s), canSeek_(canSeek) {}
-    ~CallbackSource() override {
-        if (s_.CloseCallback != nullptr) s_.CloseCallback(s_.InUserData, s_.StreamData);
-    }
+    // Seekable when the open callback says so and there is a seek callback.
+    explicit CallbackSource(dmkit::StreamSettings& s)
+        : input_(s, dmkit::CallerInput::Seeking::Optional), canSeek_(s.CanSetPos && input_.hasSeek()) {}
 
-    std::int64_t Read(void* buffer, std::size_t n) override {
-        const auto want = static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
-        std::int32_t got = 0;
-        if (s_.ReadCallback(s_.InUserData, s_.StreamData, buffer, want, &got) == 0) return -1;
-        // A count outside 0..want cannot be trusted.
-        return got < 0 || got > want ? -1 : got;
-    }
+    std::int64_t Read(void* buffer, std::size_t n) override { return input_.Read(buffer, n); }
 
     bool Seek(std::int64_t offset, int whence) override {
         std::int64_t target = offset;
         if (whence == SEEK_CUR || whence == SEEK_END) {
-            const std::int64_t base = whence == SEEK_CUR ? Tell() : Size();
+            const std::int64_t base = whence == SEEK_CUR ? Tell() : input_.Size().value_or(-1);
             if (base < 0) return false;
             target += base;
         }
-        if (target < 0 || target > std::numeric_limits<std::int32_t>::max()) return false;
-        auto pos = static_cast<std::int32_t>(target);
-        return s_.SeekCallback(s_.InUserData, s_.StreamData, &pos, 0) != 0;
+        return input_.SeekTo(target);
     }
 
     std::int64_t Tell() override {
-        std::int32_t at = 0;
-        if (s_.SeekCallback(s_.InUserData, s_.StreamData, &at, 1) == 0 || at < 0) return -1;
-        return at;
-    }
-
-    std::int64_t Size() {
-        std::int32_t size = 0;
-        if (s_.GetSizeCallback(s_.InUserData, s_.StreamData, &size) == 0 || size < 0) return -1;
-        return size;
+        const auto offset = input_.Tell();
+        return offset.answered && offset.at >= 0 ? offset.at : -1;
     }
 
     bool CanSeek() const override { return canSeek_; }
 
 private:
-    dmkit::StreamSettings& s_;
+    dmkit::CallerInput input_;
     bool canSeek_;
 };
 
@@ -104,16 +87,9 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
 }
 
 std::unique_ptr<ByteSource> OpenCallbackSource(dmkit::StreamSettings& s) {
-    if (s.OpenCallback == nullptr || s.GetSizeCallback == nullptr || s.ReadCallback == nullptr) {
-        throw dmkit::ModuleError(errNoCallback, "input callback missing");
-    }
-    DmBool canSetPos = 1;
-    if (s.OpenCallback(s.InUserData, &s.StreamData, &canSetPos) == 0) {
-        throw dmkit::ModuleError(errInput, "input open callback refused");
-    }
-    s.CanSetPos = canSetPos != 0 && s.SeekCallback != nullptr;
-    auto source = std::make_unique<CallbackSource>(s, s.CanSetPos);
-    if (source->Size() < 0) throw dmkit::ModuleError(errInput, "input size callback refused");
+    s.CanSetPos = true;  // unless the open callback says otherwise
+    auto source = std::make_unique<CallbackSource>(s);
+    s.CanSetPos = source->CanSeek();
     return source;
 }
 
