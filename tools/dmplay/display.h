@@ -16,7 +16,7 @@ namespace dmplay {
 class Display {
 public:
     Display(bool terminal, bool quiet) : terminal_(terminal), quiet_(quiet) {}
-    ~Display() { EraseStatus(); }
+    ~Display() { ClearStatus(); }
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
@@ -29,17 +29,18 @@ public:
     void FileEnded(const std::string& file, const std::string& module, std::int32_t playedMs,
                    const std::string& wroteTo);
     void FileFailed(const std::string& file, const std::string& message);
+    // Takes the status line off the screen (a file stopped by a key).
+    void ClearStatus();
     // A message about the run itself rather than one file.
     void Error(const std::string& message);
     // Plain lines on standard output (--info), never suppressed.
     void Print(const std::string& text);
 
 private:
-    void EraseStatus();
-
     bool terminal_;
     bool quiet_;
-    std::string shownStatus_;  // what the status line shows; empty when there is none
+    bool statusShown_ = false;
+    std::string shownStatus_;
 };
 
 }  // namespace dmplay

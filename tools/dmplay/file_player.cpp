@@ -131,7 +131,9 @@ FileOutcome FilePlayer::Play(const std::string& file) {
         const FileOutcome outcome = Follow(controls, module);
         if (outcome == FileOutcome::Failed) return outcome;
         player_.UnloadModule();
-        if (outcome == FileOutcome::Done && !stopRequest_) {
+        if (stopRequest_) {
+            display_.ClearStatus();
+        } else {
             display_.FileEnded(file, module, PlayedSpan(durationMs), options_.outputWav);
         }
         return outcome;

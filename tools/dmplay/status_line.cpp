@@ -38,6 +38,7 @@ std::string FormatTime(std::int32_t ms) {
 std::string StatusLine(const PlaybackStatus& status, int columns) {
     const std::size_t room = static_cast<std::size_t>(std::max(columns - 1, 0));
     std::string module = status.module.substr(0, kLongestModuleName);
+    module.erase(module.find_last_not_of(' ') + 1);
     std::string head = module + "  " + FormatTime(status.positionMs) + " / " + FormatTime(status.durationMs);
     std::string tail;
     if (status.volumePercent >= 0) tail += "  vol " + std::to_string(status.volumePercent) + "%";
