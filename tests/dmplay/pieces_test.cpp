@@ -23,6 +23,7 @@ TEST(StatusLine, NeverWrapsTheTerminal) {
         EXPECT_LE(static_cast<int>(line.size()), std::max(columns - 1, 0));
         EXPECT_EQ(line.find('\n'), std::string::npos);
     }
+    EXPECT_EQ(StatusLine(status, 40), "1:02:05.3 / 2:00:00.0  vol 100%  PAUSED");
     const std::string wide = StatusLine(status, 80);
     EXPECT_EQ(wide, "A module with a  1:02:05.3 / 2:00:00.0 [##########----------]  vol 100%  PAUSED");
 }

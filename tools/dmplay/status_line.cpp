@@ -37,12 +37,14 @@ std::string FormatTime(std::int32_t ms) {
 
 std::string StatusLine(const PlaybackStatus& status, int columns) {
     const std::size_t room = static_cast<std::size_t>(std::max(columns - 1, 0));
-    std::string module = status.module.substr(0, kLongestModuleName);
-    module.erase(module.find_last_not_of(' ') + 1);
-    std::string head = module + "  " + FormatTime(status.positionMs) + " / " + FormatTime(status.durationMs);
+    const std::string times = FormatTime(status.positionMs) + " / " + FormatTime(status.durationMs);
     std::string tail;
     if (status.volumePercent >= 0) tail += "  vol " + std::to_string(status.volumePercent) + "%";
     if (status.paused) tail += "  PAUSED";
+    std::string module = status.module.substr(0, kLongestModuleName);
+    module.erase(module.find_last_not_of(' ') + 1);
+    const bool moduleFits = module.size() + 2 + times.size() + tail.size() <= room;
+    const std::string head = moduleFits ? module + "  " + times : times;
 
     std::string line = head;
     const int barRoom = static_cast<int>(room) - static_cast<int>(head.size() + tail.size()) - 1;

@@ -19,7 +19,8 @@ std::string FormatTime(std::int32_t ms);
 
 // The status line, at most columns - 1 characters so that the terminal never
 // wraps it: module, position / duration, progress bar, volume, pause marker.
-// In a narrow terminal the bar shrinks first, then goes, then the line is cut.
+// In a narrow terminal the bar shrinks first, then goes, then the module
+// name, and then the line is cut.
 std::string StatusLine(const PlaybackStatus& status, int columns);
 
 }  // namespace dmplay
