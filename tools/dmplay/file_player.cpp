@@ -128,8 +128,7 @@ FileOutcome FilePlayer::Play(const std::string& file) {
         player_.Play();
         const std::int32_t durationMs = player_.GetDuration();
         stopRequest_.reset();
-        const FileOutcome outcome = Follow(controls, module);
-        if (outcome == FileOutcome::Failed) return outcome;
+        const FileOutcome outcome = Follow(controls, module, durationMs);
         player_.UnloadModule();
         if (stopRequest_) {
             display_.ClearStatus();
@@ -147,22 +146,23 @@ FileOutcome FilePlayer::Play(const std::string& file) {
     return FileOutcome::Failed;
 }
 
-FileOutcome FilePlayer::Follow(ModuleControls& controls, const std::string& module) {
+FileOutcome FilePlayer::Follow(ModuleControls& controls, const std::string& module, std::int32_t durationMs) {
     PlaybackStatus status;
     status.module = module;
-    status.durationMs = player_.GetDuration();
+    status.durationMs = durationMs;
     // The output's level, read once: only the keys change it.
-    const bool hasVolume = controls.VolumePercent().has_value();
-    if (hasVolume) volumePercent_ = controls.VolumePercent();
+    const std::optional<int> level = controls.VolumePercent();
+    if (level) volumePercent_ = level;
+    // The mode is asked once per round: pmEnded is reported only once.
     std::uint8_t mode = player_.GetPlayerMode();
     while (Running(mode)) {
         status.positionMs = player_.GetPosition();
         status.paused = mode == pmPaused;
-        status.volumePercent = hasVolume ? volumePercent_.value_or(-1) : -1;
+        status.volumePercent = level ? volumePercent_.value_or(-1) : -1;
         display_.Status(status, RawKeyboard::TakeContinued());
         if (keyboard_ != nullptr) {
             for (const KeyCommand command : keys_.Feed(keyboard_->Read(kPollPeriod))) {
-                if (!Serve(command, controls, status.durationMs)) return *stopRequest_;
+                if (!Serve(command, controls, status)) return *stopRequest_;
             }
         } else {
             std::this_thread::sleep_for(kPollPeriod);
@@ -180,10 +180,11 @@ FileOutcome FilePlayer::Follow(ModuleControls& controls, const std::string& modu
 }
 
 // Answers false when the file is to end now.
-bool FilePlayer::Serve(KeyCommand command, ModuleControls& controls, std::int32_t durationMs) {
+bool FilePlayer::Serve(KeyCommand command, ModuleControls& controls, const PlaybackStatus& status) {
+    const std::int32_t durationMs = status.durationMs;
     switch (command) {
         case KeyCommand::PauseResume:
-            if (player_.GetPlayerMode() == pmPaused) {
+            if (status.paused) {
                 controls.Resume();
             } else {
                 controls.Pause();

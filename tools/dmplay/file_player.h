@@ -37,8 +37,8 @@ private:
     // answers the module's name. Throws FileFailure.
     std::string OpenReady(const std::string& file);
     std::string Describe(const player::TVxaException& error) const;
-    FileOutcome Follow(ModuleControls& controls, const std::string& module);
-    bool Serve(KeyCommand command, ModuleControls& controls, std::int32_t durationMs);
+    FileOutcome Follow(ModuleControls& controls, const std::string& module, std::int32_t durationMs);
+    bool Serve(KeyCommand command, ModuleControls& controls, const PlaybackStatus& status);
     bool Seek(ModuleControls& controls, std::int32_t deltaMs, std::int32_t durationMs);
     std::int32_t PlayedSpan(std::int32_t durationMs) const;
 
