@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     s.InUserData = &stream;
     if (options & 2) s.EndLimit.store(static_cast<std::uint32_t>(options) * 37u);
 
-    vorbdec::VorbisInput input(s);
+    std::atomic<std::int32_t> lastError{errNone};
+    vorbdec::VorbisInput input(s, lastError);
     try {
         input.Open();
         input.StartDecoder();
