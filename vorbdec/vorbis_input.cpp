@@ -100,7 +100,8 @@ std::uint32_t VorbisInput::Read(std::uint8_t* buffer, std::uint32_t size) {
 
 void VorbisInput::NoteEnd(bool endedShort) {
     ended_ = true;
-    // Only now does a stream that cannot seek know its length.
+    // Only now does a stream that cannot seek know its length; data that
+    // ended short ends where it stopped.
     if (!decoder_->seekable() || endedShort) lengthFrames_.store(static_cast<std::int64_t>(frame_));
     if (endedShort) lastError_.store(errInput);
 }

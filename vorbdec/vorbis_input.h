@@ -42,8 +42,9 @@ public:
 
     const VorbisFormat& format() const { return decoder_->format(); }
     vorbis_comment* Comments() { return decoder_->Comments(); }
-    // The playable length (the time reached once the data ended short); throws ModuleError(errInput) while it is unknown
-    // (a stream that cannot seek, before its end).
+    // The playable length (the time reached once the data ended short);
+    // throws ModuleError(errInput) while it is unknown (a stream that cannot
+    // seek, before its end).
     std::uint32_t DurationMs() const;
 
     // StreamSource. Blocks hold whole frames and stop at the end limit.
