@@ -15,6 +15,7 @@
 
 using namespace dmplay_testing;
 using testing_support::BinPath;
+using testing_support::TestModulePath;
 using testing_support::Bytes;
 namespace fs = std::filesystem;
 
@@ -143,7 +144,7 @@ TEST_F(DmplayPiped, StartAndEndCutWhereAsked) {
 TEST_F(DmplayPiped, OnlyAnInputRefusalHandsTheFileToTheNextModule) {
     const std::string modules = dir_.File("modules");
     fs::create_directory(modules);
-    fs::copy_file(BinPath("player_scripted.dmod"), modules + "/scripted.dmod");
+    fs::copy_file(TestModulePath("player_scripted.dmod"), modules + "/scripted.dmod");
     const std::string script = dir_.File("script");
     const std::string log = dir_.File("log");
     const std::string song = Wav("song.wav");
