@@ -76,6 +76,7 @@ PlaybackEngine::PlaybackEngine(StreamSettings& settings, std::atomic<std::int32_
 PlaybackEngine::~PlaybackEngine() {
     if (thread_.joinable()) {
         stopRequest_.store(true);
+        driver_.CutOff();
         wake_.Set();
         modeStored_.Set();
         thread_.join();
@@ -114,6 +115,7 @@ void PlaybackEngine::RequestPause(bool pause) {
 
 void PlaybackEngine::Stop() {
     stopRequest_.store(true);
+    driver_.CutOff();  // ends a wait for room on the device or a drain
     wake_.Set();
     Join();
 }
@@ -154,15 +156,15 @@ void PlaybackEngine::Run(StreamSource& source) {
     }
     seeks_.Close();
 
-    const bool stopped = stopRequest_.load();
-    if (stopped) {
-        if (driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
-    } else {
+    bool stopped = stopRequest_.load();
+    if (!stopped) {
         try {
             driver_.DrainOutput();
         } catch (...) {
         }
+        stopped = stopRequest_.load();  // a stop during the drain cuts the rest off
     }
+    if (stopped && driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
     try {
         source.Rewind();
     } catch (...) {
