@@ -1,8 +1,13 @@
 // The wave module playing end to end through the exports: WAV to WAV, callback
 // output, limits, pause, seek, stop, close, and a random-sequence stress run.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -343,6 +348,51 @@ TEST_F(RiffPlayback, RandomTransportSequencesNeverHang) {
         ASSERT_TRUE(end == pmClosed || end == pmOpened) << "sequence " << sequence << " mode " << end;
         api.LastError(h);
     }
+}
+
+// A host that loads the module per file (load, play to the sound device,
+// unload) must not grow: everything the library allocated goes with it.
+TEST(ModuleUnload, LoadPlayUnloadCyclesLeaveNothingAllocated) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "counted in the normal and the address sanitizer builds";
+#endif
+    ::setenv("DMOD_WAVEOUT", "null", 1);
+    TempDir dir;
+    WriteFile(dir.File("in.wav"), CanonicalWav(PcmFormat{1, 1, 8000, 8}, PatternBytes(400)));
+    const auto cycle = [&] {
+        ModuleApi api;
+        api.Load(BinPath("riffdec.dmod"));
+        DmHandle h = api.InitModule();
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(api.SetInputName(h, dir.File("in.wav").c_str()));
+        ASSERT_TRUE(api.Open(h));
+        ASSERT_TRUE(api.InitStream(h));
+        ASSERT_TRUE(api.Play(h));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (api.GetPlayerMode(h) != pmEnded && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(api.LastError(h), errNone);
+        EXPECT_TRUE(api.DeInitModule(h));
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    cycle();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory the unloaded module left";
+#else
+    // The C library's own bookkeeping (thread and library slots) settles in
+    // the first cycles and then grows by a few bytes now and then; a block
+    // left behind per cycle (88 bytes and more) doubles the threshold.
+    constexpr int kWarmUp = 10, kCounted = 30;
+    constexpr std::size_t kThresholdPerCycle = 44;
+    for (int i = 0; i < kWarmUp; ++i) cycle();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kCounted; ++i) cycle();
+    const std::size_t after = mallinfo2().uordblks;
+    std::printf("%d load, play, unload cycles: %zd bytes more in use\n", kCounted,
+                static_cast<std::ptrdiff_t>(after - before));
+    EXPECT_LT(after, before + kCounted * kThresholdPerCycle)
+        << (after - before) << " bytes more after " << kCounted << " cycles";
+#endif
 }
 
 }  // namespace
