@@ -33,18 +33,11 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
-            bool replaced = name == "ASAN_OPTIONS";
+            bool replaced = false;
             for (const auto& change : env) replaced = replaced || change.substr(0, change.find('=')) == name;
             if (!replaced) strings_.push_back(entry);
         }
         strings_.insert(strings_.end(), env.begin(), env.end());
-        if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-            // A module that played to the sound device leaves the platform's
-            // thread-queue registry behind when it is unloaded, and by the
-            // leak check at exit its code is gone, so the report cannot even
-            // name it. Other AddressSanitizer errors still end the program.
-            strings_.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-        }
         for (std::size_t i = 0; i < strings_.size(); ++i) {
             (i < argc_ ? argv_ : envp_).push_back(strings_[i].data());
         }
