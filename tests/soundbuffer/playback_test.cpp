@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "buffer_fixture.h"
+#include "sound_buffer_paced.h"
 
 namespace soundbuffer_test {
 namespace {
@@ -113,6 +114,28 @@ TEST_F(LoopingBufferOutput, StopInTheMiddleCutsTheSoundOffPromptly) {
     const std::size_t streamHeard = s.bytes.size() - kDefaultBufferBytes;
     EXPECT_TRUE(std::equal(s.bytes.begin() + kDefaultBufferBytes, s.bytes.end(), pcm.begin()));
     EXPECT_LT(streamHeard, pcm.size() / 2);
+}
+
+// A tick that fails (the paced buffer stands in and refuses to tell its play
+// position, or to be locked) stops the feed: the playback ends with
+// errOutput instead of waiting for room for ever.
+TEST_F(LoopingBufferOutput, AFailedTickEndsThePlaybackWithOutputError) {
+    for (const bool lockFails : {false, true}) {
+        SCOPED_TRACE(lockFails ? "lock" : "play position");
+        auto record = std::make_shared<platform::PacedSoundBufferRecord>();
+        // The first lock fills the buffer with silence before it plays; the ticks come after.
+        (lockFails ? record->failLockFrom : record->failPositionReadFrom) = lockFails ? 2 : 1;
+        platform::SetSoundBufferMaker([record](const platform::PcmFormat& f, std::uint32_t size) {
+            return platform::MakePacedSoundBuffer(f, size, record);
+        });
+        OpenWav(PcmFormat{1, 2, 44100, 16}, PatternBytes(2 * waveout_test::kCdBytesPerSecond, 46));
+        ASSERT_TRUE(module.Play());
+        ASSERT_TRUE(AwaitEnd());
+        EXPECT_EQ(module.TakeError(), errOutput);
+        module.Close();
+        std::lock_guard lock(record->mutex);
+        EXPECT_TRUE(record->released);
+    }
 }
 
 // What cannot be opened fails DmPlay with errOutput and leaves the module
