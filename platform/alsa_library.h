@@ -41,9 +41,9 @@ struct AlsaApi {
 bool LoadAlsaApi(const char* file, AlsaApi& api, std::string& error);
 
 // The process's ALSA library (kAlsaLibraryFile), loaded by the first call.
-// Null when it cannot be loaded: the first such call says why on stderr,
-// and AlsaLibraryError() keeps the sentence.
+// Null when it cannot be loaded: the first such call says why on stderr.
 const AlsaApi* Alsa();
+// That sentence; empty when the library is loaded. Tries the load first.
 std::string AlsaLibraryError();
 
 }  // namespace platform

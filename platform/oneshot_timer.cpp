@@ -55,8 +55,9 @@ void OneShotTimers::Run() {
         }
         const auto next = std::min_element(armed_.begin(), armed_.end(),
                                            [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
-        if (std::chrono::steady_clock::now() < next->second.due) {
-            cv_.wait_until(lock, next->second.due);
+        const auto due = next->second.due;  // a copy: a Kill may erase the timer while this waits
+        if (std::chrono::steady_clock::now() < due) {
+            cv_.wait_until(lock, due);
             continue;  // the earliest timer may have changed meanwhile
         }
         running_ = next->first;
