@@ -42,7 +42,8 @@ bool SoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, SoundBufferSpa
     return true;
 }
 
-bool SoundBuffer::Unlock(const SoundBufferSpan& span) const {
+bool SoundBuffer::Unlock(const SoundBufferSpan& span) {
+    std::lock_guard lock(mutex_);  // hands the written bytes over to whoever plays them
     const std::uint8_t* ring = ring_.data();
     const auto inside = [&](const std::uint8_t* p, std::uint32_t n) {
         return p == nullptr ? n == 0 : p >= ring && n <= size_ && p - ring <= static_cast<std::ptrdiff_t>(size_ - n);

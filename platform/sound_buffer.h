@@ -48,7 +48,8 @@ public:
     virtual bool Stop() = 0;  // the play position stays where the sound stopped
     // offset below the size, bytes from 1 to the size.
     bool Lock(std::uint32_t offset, std::uint32_t bytes, SoundBufferSpan& span);
-    bool Unlock(const SoundBufferSpan& span) const;  // a span of this buffer
+    // The written bytes are the device's from here on.
+    bool Unlock(const SoundBufferSpan& span);  // a span of this buffer
     bool SetAttenuation(std::int32_t hundredthsOfDecibel);
     bool GetAttenuation(std::int32_t& hundredthsOfDecibel);
 

@@ -17,11 +17,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using platform::OneShotTimers;
 
+// What a timer's function uses is declared before the timers, so that it
+// outlives their thread.
+
 TEST(OneShotTimers, FiresOnceAfterItsDelayOnItsOwnThread) {
-    OneShotTimers timers;
     std::atomic<int> fired{0};
     std::thread::id where;
     platform::Event done;
+    OneShotTimers timers;
     const auto armed = Clock::now();
     Clock::time_point at;
     ASSERT_NE(timers.Arm(60ms, [&] {
@@ -44,8 +47,8 @@ TEST(OneShotTimers, ADelayBelowOneMillisecondIsRefused) {
 }
 
 TEST(OneShotTimers, AKillBeforeItFiresDisarmsIt) {
-    OneShotTimers timers;
     std::atomic<bool> fired{false};
+    OneShotTimers timers;
     const auto id = timers.Arm(50ms, [&] { fired = true; });
     EXPECT_TRUE(timers.Kill(id));
     EXPECT_FALSE(timers.Kill(id));
@@ -54,9 +57,9 @@ TEST(OneShotTimers, AKillBeforeItFiresDisarmsIt) {
 }
 
 TEST(OneShotTimers, AKillWhileItRunsWaitsForItToReturn) {
-    OneShotTimers timers;
     platform::Event started;
     std::atomic<bool> finished{false};
+    OneShotTimers timers;
     const auto id = timers.Arm(1ms, [&] {
         started.Set();
         std::this_thread::sleep_for(200ms);
@@ -69,11 +72,12 @@ TEST(OneShotTimers, AKillWhileItRunsWaitsForItToReturn) {
 
 // As a feed does: each tick kills its own (spent) timer and arms the next.
 TEST(OneShotTimers, ATimerRearmsItselfAndKillsFromInsideWithoutWaiting) {
-    OneShotTimers timers;
     std::atomic<int> ticks{0};
     std::atomic<platform::TimerId> current{0};
     platform::Event done;
-    std::function<void()> tick = [&] {
+    std::function<void()> tick;
+    OneShotTimers timers;
+    tick = [&] {
         timers.Kill(current.load());
         if (++ticks == 5) return done.Set();
         current = timers.Arm(2ms, tick);
