@@ -5,6 +5,7 @@
 #include "host_callbacks.h"
 #include "module_error.h"
 #include "output_backend.h"  // complete type for the backend pointer
+#include "sound_buffer_output.h"
 #include "waveout_output.h"
 
 namespace outdrv {
@@ -14,7 +15,8 @@ OutputDriver::OutputDriver(dmkit::StreamSettings& settings, std::atomic<std::int
     : settings_(settings),
       lastError_(lastError),
       options_(options),
-      openWaveOut_(std::make_unique<OpenWaveOut>()) {}
+      openWaveOut_(std::make_unique<OpenWaveOut>()),
+      openSoundBuffer_(std::make_unique<OpenSoundBuffer>()) {}
 
 OutputDriver::~OutputDriver() = default;
 
@@ -33,9 +35,8 @@ std::unique_ptr<OutputBackend> OutputDriver::MakeBackend(std::int32_t mode) {
             return std::make_unique<CallbackOutput>(*this);
         case omMMSystem:
             return std::make_unique<WaveOutOutput>(*this, *openWaveOut_);
-        // Not built in yet: asking for it fails the open like a missing device.
         case omDirectSound:
-            Fail("no looping buffer output");
+            return std::make_unique<SoundBufferOutput>(*this, *openSoundBuffer_);
         default:
             return nullptr;  // an unknown mode opens nothing and delivers nothing
     }
@@ -92,12 +93,23 @@ void OutputDriver::ResetWaveOut() {
     if (backend_) backend_->Reset();
 }
 
-// Only the sound device has a volume; the other outputs answer false and set no error.
+// Only the sound device and the looping buffer have a volume; the other
+// outputs answer false and set no error.
 bool OutputDriver::CanSetOutputVolume(bool& leftRight) {
-    return settings_.OutputMode == omMMSystem && WaveOutCanSetVolume(settings_, leftRight);
+    switch (settings_.OutputMode) {
+        case omMMSystem: return WaveOutCanSetVolume(settings_, leftRight);
+        case omDirectSound: return true;  // one level for both channels; leftRight stays as it was
+        default: return false;
+    }
 }
 
 bool OutputDriver::SetOutputVolume(std::uint32_t volume) {
+    if (settings_.OutputMode == omDirectSound) {
+        // The level belongs to the buffer, which exists only while a playback has it open.
+        if (openSoundBuffer_->SetVolume(volume)) return true;
+        lastError_.store(errWrongMode);
+        return false;
+    }
     if (settings_.OutputMode != omMMSystem) return false;
     bool setFailed = false;
     const bool ok = WaveOutSetVolume(*openWaveOut_, settings_, volume, setFailed);
@@ -106,6 +118,11 @@ bool OutputDriver::SetOutputVolume(std::uint32_t volume) {
 }
 
 bool OutputDriver::GetOutputVolume(std::uint32_t& volume) {
+    if (settings_.OutputMode == omDirectSound) {
+        if (openSoundBuffer_->GetVolume(volume)) return true;
+        lastError_.store(errWrongMode);
+        return false;
+    }
     return settings_.OutputMode == omMMSystem && WaveOutGetVolume(*openWaveOut_, settings_, volume);
 }
 

@@ -9,7 +9,7 @@
 // output cannot be finished (a file whose last bytes or sizes were lost).
 //
 // Each output mode is an OutputBackend (file_output.h, callback_output.h,
-// waveout_output.h); OpenOutput creates the one of the current OutputMode
+// waveout_output.h, sound_buffer_output.h); OpenOutput creates the one of the current OutputMode
 // and the other three operations go to it.
 #pragma once
 
@@ -30,6 +30,7 @@ struct DriverOptions {
 
 class OutputBackend;  // one per output mode, chosen by OpenOutput
 class OpenWaveOut;    // the open sound device, shared with the volume calls
+class OpenSoundBuffer;  // the open looping buffer, likewise
 
 class OutputDriver {
 public:
@@ -90,6 +91,7 @@ private:
     std::atomic<bool> isOpen_{false};
     std::atomic<bool> cutOff_{false};
     const std::unique_ptr<OpenWaveOut> openWaveOut_;  // outlives the backend that registers in it
+    const std::unique_ptr<OpenSoundBuffer> openSoundBuffer_;  // likewise
     std::unique_ptr<OutputBackend> backend_;
 };
 
