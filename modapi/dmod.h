@@ -241,8 +241,9 @@ DM_EXPORT_ATTR DmBool DM_CALL DmSetLimits(DmHandle H, uint32_t Start, uint32_t E
  * paused: applied to the playback thread at once, not stored; the result
  * tells whether the system allowed it (no error code). */
 DM_EXPORT_ATTR DmBool DM_CALL DmSetPriority(DmHandle H, int32_t Priority);
-/* Below pmPlaying. Window handle for the looping-buffer output; the module
- * keeps the value only. */
+/* Below pmPlaying. Window handle for the looping-buffer output (omDirectSound),
+ * which refuses to open (errOutput) while none was given; the module never
+ * reads through it, so a host without a window may pass any non-null value. */
 DM_EXPORT_ATTR DmBool DM_CALL DmSetWindow(DmHandle H, void *Window);
 /* Below pmPlaying. Also hand every block to the output data callback while
  * playing to the device or a file. */

@@ -78,12 +78,12 @@ void SoundBufferOutput::Write(const std::uint8_t* block, std::uint32_t size) {
 bool SoundBufferOutput::PushWaiting(const std::uint8_t* block, std::uint32_t size) {
     while (!PushToStaging(block, size)) {
         CheckFeed();
-        if (dsStopping_.load()) return false;
+        if (dsStopping_.load() || driver().cutOff()) return false;
         while (!spaceEvent_.WaitFor(kStagingWait)) {
-            if (dsStopping_.load() || feedFailed_.load()) break;
+            if (dsStopping_.load() || feedFailed_.load() || driver().cutOff()) break;
         }
         CheckFeed();
-        if (dsStopping_.load()) return false;
+        if (dsStopping_.load() || driver().cutOff()) return false;
     }
     return true;
 }
@@ -92,7 +92,10 @@ void SoundBufferOutput::Drain() {
     CheckFeed();
     if (!dsPlaying_.load()) return;  // nothing was written: no feed runs
     dsStopping_.store(true);
-    drainedEvent_.Wait();  // a failed tick signals it too
+    // A failed tick signals the event too; a stop cuts the drain off.
+    while (!drainedEvent_.WaitFor(kStagingWait)) {
+        if (driver().cutOff()) return;
+    }
     CheckFeed();
 }
 

@@ -116,6 +116,22 @@ TEST_F(LoopingBufferOutput, StopInTheMiddleCutsTheSoundOffPromptly) {
     EXPECT_LT(streamHeard, pcm.size() / 2);
 }
 
+// With large buffers the whole stream is staged at once and the playback
+// thread sits in the drain: a stop cuts that off too.
+TEST_F(LoopingBufferOutput, StopDuringTheDrainCutsTheSoundOffPromptly) {
+    const Bytes pcm = Without(0x80, PatternBytes(4 * 11025, 44));
+    ASSERT_TRUE(module.SetBuffers(8, 65536));
+    OpenWav(PcmFormat{1, 1, 11025, 8}, pcm);
+    ASSERT_TRUE(module.Play());
+    std::this_thread::sleep_for(1000ms);
+    const auto asked = Clock::now();
+    ASSERT_TRUE(module.Stop());
+    const double took = std::chrono::duration<double>(Clock::now() - asked).count();
+    std::printf("stop during the drain took %.3f s\n", took);
+    EXPECT_LT(took, 1.5) << "the stop waited for the drain";
+    EXPECT_EQ(module.GetPlayerMode(), pmOpened);
+}
+
 // A tick that fails (the paced buffer stands in and refuses to tell its play
 // position, or to be locked) stops the feed: the playback ends with
 // errOutput instead of waiting for room for ever.
