@@ -1,0 +1,225 @@
+// dmconvert as a user runs it: its lines, its messages for each kind of
+// failure, and what it leaves on disk when it fails, is interrupted or fills
+// the disk.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "command_run.h"
+#include "module_api.h"
+#include "ogg_fixture.h"
+#include "stream_fixture.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+using namespace testing_support;
+using namespace converter_tests;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDmconvert = BinPath("dmconvert");
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(CommandLine, ConvertsFilesAndPrintsALineEach) {
+    TempDir dir;
+    MakeOgg(dir.File("one.ogg"), 1);
+    MakeOgg(dir.File("two.ogg"), 2);
+    const CommandRun run = RunCommand(kDmconvert + " " + dir.File("one.ogg") + " " + dir.File("two.ogg"));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, dir.File("one.ogg") + " -> " + dir.File("one.wav") + "\n" + dir.File("two.ogg") + " -> " +
+                           dir.File("two.wav") + "\n");
+    EXPECT_TRUE(WavData(dir.File("two.wav")) == ReferencePcm(dir.File("two.ogg")));
+}
+
+TEST(CommandLine, MissingModuleFailsWithTheMessage) {
+    TempDir dir;
+    fs::copy_file(kDmconvert, dir.File("dmconvert"));
+    MakeOgg(dir.File("a.ogg"), 1);
+    const CommandRun run = RunCommand(dir.File("dmconvert") + " " + dir.File("a.ogg"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.out, "dmconvert: " + dir.File("a.ogg") + ": Failed to load or initialize decoder module"))
+        << run.out;
+    EXPECT_FALSE(fs::exists(dir.File("a.wav")));
+}
+
+TEST(CommandLine, WithoutFilesConvertsTheSample) {
+    TempDir dir;
+    for (const char* file : {"dmconvert", "vorbdec.dmod", "sample.ogg"}) fs::copy_file(BinPath(file), dir.File(file));
+    const CommandRun run = RunCommand(dir.File("dmconvert"));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(Contains(run.out, dir.File("sample.wav"))) << run.out;
+    EXPECT_TRUE(WavData(dir.File("sample.wav")) == ReferencePcm(dir.File("sample.ogg")));
+}
+
+TEST(CommandLine, HelpAndUnknownOptions) {
+    const CommandRun help = RunCommand(kDmconvert + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Contains(help.out, "usage: dmconvert"));
+    EXPECT_EQ(RunCommand(kDmconvert + " --frobnicate").exitCode, 2);
+}
+
+// Each failure names the file and its cause in the system's words where the
+// module has only its code. The first failure stops the batch; -k goes on.
+TEST(CommandLine, FailuresNameTheFileAndTheCause) {
+    TempDir dir;
+    MakeOgg(dir.File("later.ogg"), 2);
+    fs::create_directory(dir.File("folder.ogg"));
+    WriteFile(dir.File("empty.ogg"), {});
+    WriteFile(dir.File("noise.ogg"), PatternBytes(5000));
+    MakeOgg(dir.File("blocked.ogg"), 3);
+    fs::create_directory(dir.File("blocked.wav"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.ogg", "No such file or directory"},
+        {"folder.ogg", "Is a directory"},
+        {"empty.ogg", "empty file"},
+        {"noise.ogg", "no module can read it (tried Ogg Vorbis Audio): Input stream failure"},
+        {"blocked.ogg", "cannot write " + dir.File("blocked.wav") + ": Is a directory"},
+    };
+    for (const auto& [name, cause] : cases) {
+        SCOPED_TRACE(name);
+        const std::string line = "dmconvert: " + dir.File(name) + ": " + cause + "\n";
+        const std::string files = dir.File(name) + " " + dir.File("later.ogg");
+        const CommandRun stopped = RunCommand(kDmconvert + " " + files);
+        EXPECT_EQ(stopped.exitCode, 1);
+        EXPECT_EQ(stopped.out, line + "dmconvert: 1 more files not converted (-k goes on after a failure)\n");
+        EXPECT_FALSE(fs::exists(dir.File("later.wav")));
+
+        const CommandRun going = RunCommand(kDmconvert + " -k " + files);
+        EXPECT_EQ(going.exitCode, 1);
+        EXPECT_EQ(going.out, line + dir.File("later.ogg") + " -> " + dir.File("later.wav") +
+                                 "\ndmconvert: 1 of 2 files not converted\n");
+        EXPECT_TRUE(fs::exists(dir.File("later.wav")));
+        fs::remove(dir.File("later.wav"));
+    }
+}
+
+// Two files that would write the same WAV file: the second is refused before
+// anything is converted; with -k the others are converted.
+TEST(CommandLine, CollidingOutputsAreRefusedFirst) {
+    TempDir dir;
+    MakeOgg(dir.File("x.ogg"), 1);
+    MakeOgg(dir.File("x.oga"), 2);
+    const std::string refusal =
+        "dmconvert: " + dir.File("x.oga") + ": the output " + dir.File("x.wav") + " is also the output of " +
+        dir.File("x.ogg") + "\n";
+    const std::string files = dir.File("x.ogg") + " " + dir.File("x.oga");
+    const CommandRun stopped = RunCommand(kDmconvert + " " + files);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(stopped.out, refusal);
+    EXPECT_FALSE(fs::exists(dir.File("x.wav")));
+
+    const CommandRun going = RunCommand(kDmconvert + " -k " + files);
+    EXPECT_EQ(going.exitCode, 1);
+    EXPECT_EQ(going.out, refusal + dir.File("x.ogg") + " -> " + dir.File("x.wav") +
+                             "\ndmconvert: 1 of 2 files not converted\n");
+    EXPECT_TRUE(WavData(dir.File("x.wav")) == ReferencePcm(dir.File("x.ogg")));
+}
+
+// A stream that fails midway: the WAV holds what was converted, well-formed,
+// and the file is reported with how far it got.
+TEST(CommandLine, InputFailingMidwayKeepsTheStartAndFails) {
+    TempDir dir;
+    fs::copy_file(kDmconvert, dir.File("dmconvert"));
+    PutModule("stream_own", dir.path().string(), "vorbdec.dmod");
+    MakeStream(dir.File("x.tone"), {"frames 44100", "duration 4000", "end-error 5"});
+    const CommandRun run = RunCommand(dir.File("dmconvert") + " " + dir.File("x.tone"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "dmconvert: " + dir.File("x.tone") + ": converted only up to 1.0 s of 4.0 s: Input stream failure\n");
+    EXPECT_TRUE(WavData(dir.File("x.wav")) == StreamPcm(44100));
+}
+
+// Needs the Ogg Vorbis module to end a chain whose later link changes the
+// format with errInput: the first link is kept and the file reported.
+TEST(CommandLine, ChainChangingFormatIsReportedUpToTheChange) {
+    TempDir dir;
+    MakeOgg(dir.File("first.ogg"), 1, 44100);
+    MakeOgg(dir.File("second.ogg"), 2, 22050, PcmFormat{1, 2, 22050, 16});
+    WriteFile(dir.File("chain.ogg"), [&] {
+        Bytes chain = ReadFile(dir.File("first.ogg"));
+        const Bytes second = ReadFile(dir.File("second.ogg"));
+        chain.insert(chain.end(), second.begin(), second.end());
+        return chain;
+    }());
+    const CommandRun run = RunCommand(kDmconvert + " " + dir.File("chain.ogg"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.out, "dmconvert: " + dir.File("chain.ogg") + ": converted only up to 1.0 s")) << run.out;
+    EXPECT_TRUE(WavData(dir.File("chain.wav")) == ReferencePcm(dir.File("first.ogg")));
+}
+
+// A conversion ended by a signal leaves neither a file of the final name nor
+// a temporary one; an older file of the final name is untouched.
+TEST(CommandLine, SignalLeavesNoFileBehind) {
+    TempDir dir;
+    MakeOgg(dir.File("long.ogg"), 1, 60 * 44100);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        WriteFile(dir.File("long.wav"), Bytes{1, 2, 3});
+        const std::set<std::string> before = FolderEntries(dir.path());
+        std::vector<std::string> argv{kDmconvert, dir.File("long.ogg")};
+        std::vector<char*> args{argv[0].data(), argv[1].data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+        // Mid-file: once a new file has grown or the old one has changed.
+        const auto writing = [&] {
+            for (const auto& entry : fs::directory_iterator(dir.path())) {
+                const std::string name = entry.path().filename().string();
+                if (before.count(name) == 0 && fs::file_size(entry.path()) > 100000) return true;
+            }
+            return ReadFile(dir.File("long.wav")) != Bytes{1, 2, 3};
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!writing() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        ASSERT_EQ(::kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_EQ(FolderEntries(dir.path()), before);
+        EXPECT_EQ(ReadFile(dir.File("long.wav")), (Bytes{1, 2, 3}));
+    }
+}
+
+// A disk that fills up midway: the failure is named in the system's words,
+// no file of the final name or temporary file stays, an older one is
+// untouched. wrap runs a shell script in a setting where writes fail.
+void ExpectFullDiskLeavesNoFile(const std::function<std::string(const std::string& out, const std::string& script)>& wrap,
+                                const std::string& cause) {
+    TempDir dir;
+    MakeOgg(dir.File("x.ogg"), 1, 10 * 44100);
+    const std::string out = dir.File("out");
+    const std::string script = "cp " + dir.File("x.ogg") + " " + out + "/ && printf old > " + out + "/x.wav && " +
+                               kDmconvert + " " + out + "/x.ogg; echo status $?; ls -A " + out + "; cat " + out +
+                               "/x.wav";
+    fs::create_directory(out);
+    const CommandRun run = RunCommand(wrap(out, script));
+    EXPECT_EQ(run.out, "dmconvert: " + out + "/x.ogg: cannot write " + out + "/x.wav: " + cause +
+                           "\nstatus 1\nx.ogg\nx.wav\nold");
+}
+
+TEST(CommandLine, FileSizeLimitLeavesNoFileBehind) {
+    ExpectFullDiskLeavesNoFile(
+        [](const std::string&, const std::string& script) { return "bash -c 'ulimit -f 512 && " + script + "'"; },
+        "File too large");
+}
+
+TEST(CommandLine, FullFileSystemLeavesNoFileBehind) {
+    if (RunCommand("unshare -rm true").exitCode != 0) GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+    ExpectFullDiskLeavesNoFile(
+        [](const std::string& out, const std::string& script) {
+            return "unshare -rm sh -c 'mount -t tmpfs -o size=400k tmpfs " + out + " && " + script + "'";
+        },
+        "No space left on device");
+}
+
+}  // namespace
