@@ -1,6 +1,7 @@
-// dmconvert [-k] FILE...: converts Ogg Vorbis files to WAV files beside them
-// with the vorbdec.dmod module found beside this program. Without a file it
-// converts the sample that comes with the program.
+// dmconvert [-k] FILE...: converts audio files to WAV files beside them, each
+// with a decoder module that claims its extension (beside this program or in
+// the other module folders). Without a file it converts the sample that comes
+// with the program.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,19 +9,22 @@
 #include <vector>
 
 #include "batch_plan.h"
-#include "convert_batch.h"
 #include "convert_file.h"
+#include "module_choice.h"
 #include "program_dir.h"
 #include "termination_cleanup.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dmconvert [-k] [FILE.ogg...]\n"
+    "usage: dmconvert [-k] [FILE...]\n"
     "\n"
-    "Converts each Ogg Vorbis FILE into a WAV file of the same name beside it\n"
-    "(song.ogg -> song.wav), one after another, with the decoder module\n"
-    "vorbdec.dmod in this program's folder. Prints one line per file written.\n"
+    "Converts each FILE into a WAV file of the same name beside it\n"
+    "(song.ogg -> song.wav), one after another, with a decoder module that\n"
+    "claims the file's extension (the .dmod files in this program's folder,\n"
+    "then in the folders of DMOD_PATH, then the installed module folder). When\n"
+    "several claim it, the format's own module is tried first, and the next\n"
+    "one when a module cannot read the file. Prints one line per file written.\n"
     "A failure is reported as \"dmconvert: FILE: cause\" and stops the batch,\n"
     "unless -k is given; the exit status is then non-zero. A WAV file appears\n"
     "under its name only when its conversion succeeded, except that a stream\n"
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
     }
     if (failed > 0 && !options.keepGoing) return 1;
 
-    const std::vector<std::string> modules{programDir + converter::kVorbisModuleFile};
+    const converter::ModuleChoice modules(programDir);
     converter::ConversionHooks hooks;
     if (terminal) hooks.progress = ShowProgress;
     player::TVxPlayer player(nullptr);
@@ -112,7 +116,13 @@ int main(int argc, char** argv) {
     for (const auto& file : plan) {
         if (!file.refusal.empty()) continue;
         --left;
-        const converter::FileOutcome outcome = converter::ConvertFile(player, modules, file.input, file.output, hooks);
+        const std::vector<std::string> candidates = modules.For(file.input);
+        converter::FileOutcome outcome;
+        if (candidates.empty()) {
+            outcome.cause = modules.NoneCause(file.input);
+        } else {
+            outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
+        }
         if (!outcome.Converted()) {
             ReportFailure(file.input, outcome.cause);
             ++failed;

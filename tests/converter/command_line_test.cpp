@@ -15,6 +15,7 @@
 #include "command_run.h"
 #include "module_api.h"
 #include "ogg_fixture.h"
+#include "output_name.h"
 #include "stream_fixture.h"
 #include "temp_dir.h"
 
@@ -30,6 +31,14 @@ const std::string kDmconvert = BinPath("dmconvert");
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// dmconvert copied into dir with the built modules given, so that it finds
+// those and no others; answers the command that runs it.
+std::string PutProgram(const TempDir& dir, const std::vector<std::string>& builtModules) {
+    fs::copy_file(kDmconvert, dir.File("dmconvert"));
+    for (const auto& module : builtModules) fs::copy_file(BinPath(module), dir.File(module));
+    return "env -u DMOD_PATH " + dir.File("dmconvert");
+}
+
 TEST(CommandLine, ConvertsFilesAndPrintsALineEach) {
     TempDir dir;
     MakeOgg(dir.File("one.ogg"), 1);
@@ -41,15 +50,69 @@ TEST(CommandLine, ConvertsFilesAndPrintsALineEach) {
     EXPECT_TRUE(WavData(dir.File("two.wav")) == ReferencePcm(dir.File("two.ogg")));
 }
 
-TEST(CommandLine, MissingModuleFailsWithTheMessage) {
+TEST(CommandLine, WithoutAModuleForTheFileSaysWhereItLooked) {
     TempDir dir;
-    fs::copy_file(kDmconvert, dir.File("dmconvert"));
+    const std::string dmconvert = PutProgram(dir, {});
     MakeOgg(dir.File("a.ogg"), 1);
-    const CommandRun run = RunCommand(dir.File("dmconvert") + " " + dir.File("a.ogg"));
+    const CommandRun run = RunCommand(dmconvert + " " + dir.File("a.ogg"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(Contains(run.out, "dmconvert: " + dir.File("a.ogg") + ": Failed to load or initialize decoder module"))
+    EXPECT_TRUE(Contains(run.out, "dmconvert: " + dir.File("a.ogg") + ": no decoder module reads .ogg files (looked in " +
+                                      dir.path().string() + "/"))
         << run.out;
-    EXPECT_FALSE(fs::exists(dir.File("a.wav")));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"a.ogg", "dmconvert"}));
+}
+
+// The module is chosen by the file's extension among the modules beside the
+// program: the format's own module first (the one claiming fewer
+// extensions), the next one only when a module cannot read the file.
+TEST(CommandLine, ChoosesTheModuleByTheExtension) {
+    TempDir dir;
+    const std::string dmconvert = PutProgram(dir, {"vorbdec.dmod"});
+    PutModule("stream_own", dir.path().string(), "stream_own.dmod");
+    PutModule("stream_any", dir.path().string(), "stream_any.dmod");
+    MakeOgg(dir.File("real.ogg"), 1);
+    struct Case {
+        std::string file;
+        std::vector<std::string> script;  // none: the file is made otherwise
+        std::string failure;              // none: converted
+    };
+    const Case cases[] = {
+        {"own.tone", {"frames 1000", "refuse open 7 Any Stream"}, ""},
+        {"open-refused.tone", {"frames 1000", "refuse open 5 Own Stream"}, ""},
+        {"init-refused.tone", {"frames 1000", "refuse init Own Stream"}, ""},
+        {"other-code.tone", {"frames 1000", "refuse open 7 Own Stream"}, "Not enough memory to perform an operation"},
+        {"unreadable.tone", {"refuse open 5"}, "no module can read it (tried Own Stream, Any Stream): Input stream failure"},
+        {"script.ogg", {"frames 1000"}, ""},
+        {"real.ogg", {}, ""},
+        {"a.xyz", {"frames 1000"}, "no decoder module reads .xyz files (looked in " + dir.path().string() + "/)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.script.empty()) MakeStream(dir.File(c.file), c.script);
+        const std::string output = converter::OutputNameFor(dir.File(c.file));
+        const CommandRun run = RunCommand(dmconvert + " " + dir.File(c.file));
+        if (!c.failure.empty()) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, "dmconvert: " + dir.File(c.file) + ": " + c.failure + "\n");
+            EXPECT_FALSE(fs::exists(output));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.out, dir.File(c.file) + " -> " + output + "\n");
+        EXPECT_TRUE(WavData(output) == (c.script.empty() ? ReferencePcm(dir.File(c.file)) : StreamPcm(1000)));
+    }
+}
+
+TEST(CommandLine, FindsModulesInTheFoldersOfDmodPath) {
+    TempDir dir;
+    TempDir modules;
+    fs::copy_file(kDmconvert, dir.File("dmconvert"));
+    PutModule("stream_own", modules.path().string(), "stream_own.dmod");
+    MakeStream(dir.File("x.tone"), {"frames 1000"});
+    const CommandRun run =
+        RunCommand("DMOD_PATH=/nowhere:" + modules.path().string() + " " + dir.File("dmconvert") + " " + dir.File("x.tone"));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(WavData(dir.File("x.wav")) == StreamPcm(1000));
 }
 
 TEST(CommandLine, WithoutFilesConvertsTheSample) {
@@ -72,6 +135,7 @@ TEST(CommandLine, HelpAndUnknownOptions) {
 // module has only its code. The first failure stops the batch; -k goes on.
 TEST(CommandLine, FailuresNameTheFileAndTheCause) {
     TempDir dir;
+    const std::string dmconvert = PutProgram(dir, {"vorbdec.dmod"});
     MakeOgg(dir.File("later.ogg"), 2);
     fs::create_directory(dir.File("folder.ogg"));
     WriteFile(dir.File("empty.ogg"), {});
@@ -89,12 +153,12 @@ TEST(CommandLine, FailuresNameTheFileAndTheCause) {
         SCOPED_TRACE(name);
         const std::string line = "dmconvert: " + dir.File(name) + ": " + cause + "\n";
         const std::string files = dir.File(name) + " " + dir.File("later.ogg");
-        const CommandRun stopped = RunCommand(kDmconvert + " " + files);
+        const CommandRun stopped = RunCommand(dmconvert + " " + files);
         EXPECT_EQ(stopped.exitCode, 1);
         EXPECT_EQ(stopped.out, line + "dmconvert: 1 more files not converted (-k goes on after a failure)\n");
         EXPECT_FALSE(fs::exists(dir.File("later.wav")));
 
-        const CommandRun going = RunCommand(kDmconvert + " -k " + files);
+        const CommandRun going = RunCommand(dmconvert + " -k " + files);
         EXPECT_EQ(going.exitCode, 1);
         EXPECT_EQ(going.out, line + dir.File("later.ogg") + " -> " + dir.File("later.wav") +
                                  "\ndmconvert: 1 of 2 files not converted\n");
@@ -129,10 +193,10 @@ TEST(CommandLine, CollidingOutputsAreRefusedFirst) {
 // and the file is reported with how far it got.
 TEST(CommandLine, InputFailingMidwayKeepsTheStartAndFails) {
     TempDir dir;
-    fs::copy_file(kDmconvert, dir.File("dmconvert"));
-    PutModule("stream_own", dir.path().string(), "vorbdec.dmod");
+    const std::string dmconvert = PutProgram(dir, {});
+    PutModule("stream_own", dir.path().string(), "stream_own.dmod");
     MakeStream(dir.File("x.tone"), {"frames 44100", "duration 4000", "end-error 5"});
-    const CommandRun run = RunCommand(dir.File("dmconvert") + " " + dir.File("x.tone"));
+    const CommandRun run = RunCommand(dmconvert + " " + dir.File("x.tone"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "dmconvert: " + dir.File("x.tone") + ": converted only up to 1.0 s of 4.0 s: Input stream failure\n");
     EXPECT_TRUE(WavData(dir.File("x.wav")) == StreamPcm(44100));
