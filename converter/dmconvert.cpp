@@ -1,142 +1,175 @@
-// dmconvert [-k] FILE...: converts audio files to WAV files beside them, each
-// with a decoder module that claims its extension (beside this program or in
-// the other module folders). Without a file it converts the sample that comes
-// with the program.
+// dmconvert [-j N] [-o DIR] [-k] [-q] FILE...: converts audio files to WAV
+// files, each with a decoder module that claims its extension, several files
+// at a time (dmconvert_options.cpp has the whole usage text). Without a file
+// it converts the sample that comes with the program.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "batch_plan.h"
 #include "convert_file.h"
+#include "dmconvert_options.h"
 #include "module_choice.h"
+#include "ordered_batch.h"
 #include "program_dir.h"
 #include "termination_cleanup.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dmconvert [-k] [FILE...]\n"
-    "\n"
-    "Converts each FILE into a WAV file of the same name beside it\n"
-    "(song.ogg -> song.wav), one after another, with a decoder module that\n"
-    "claims the file's extension (the .dmod files in this program's folder,\n"
-    "then in the folders of DMOD_PATH, then the installed module folder). When\n"
-    "several claim it, the format's own module is tried first, and the next\n"
-    "one when a module cannot read the file. Prints one line per file written.\n"
-    "A failure is reported as \"dmconvert: FILE: cause\" and stops the batch,\n"
-    "unless -k is given; the exit status is then non-zero. A WAV file appears\n"
-    "under its name only when its conversion succeeded, except that a stream\n"
-    "that fails midway keeps what was converted up to there (and is reported).\n"
-    "Two files that would write the same WAV file are refused before anything\n"
-    "is converted.\n"
-    "\n"
-    "Without FILE it converts the sample that comes with the program\n"
-    "(sample.ogg in the program's folder) and says where the WAV is.\n"
-    "\n"
-    "  -k, --keep-going  go on with the next file after a failure\n"
-    "  -h, --help        show this text\n";
+using converter::FileOutcome;
+using converter::PlannedFile;
 
-struct Options {
-    std::vector<std::string> files;
-    bool keepGoing = false;
+// Where the lines go: one line per file on standard output, failures on
+// standard error, and on a terminal a progress line that each of them clears.
+class Report {
+public:
+    Report(bool quiet, bool sample) : quiet_(quiet), sample_(sample), terminal_(!quiet && ::isatty(STDERR_FILENO) != 0) {}
+
+    void Converted(const PlannedFile& file) {
+        if (quiet_) return;
+        ClearProgress();
+        std::printf(sample_ ? "Converted the sample %s to %s\n" : "%s -> %s\n", file.input.c_str(), file.output.c_str());
+        std::fflush(stdout);
+    }
+    void Failure(const std::string& file, const std::string& cause) {
+        ClearProgress();
+        std::fprintf(stderr, "dmconvert: %s: %s\n", file.c_str(), cause.c_str());
+    }
+    void Note(const std::string& text) {
+        ClearProgress();
+        std::fprintf(stderr, "dmconvert: %s\n", text.c_str());
+    }
+    void Progress(const std::string& text) {
+        if (!terminal_) return;
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+        progressShown_ = true;
+    }
+
+private:
+    void ClearProgress() {
+        if (progressShown_) std::fputs("\r\033[K", stderr);
+        progressShown_ = false;
+    }
+
+    bool quiet_;
+    bool sample_;
+    bool terminal_;
+    bool progressShown_ = false;
 };
 
-// Parses the arguments; answers the exit status to end with, or -1 to go on.
-int ParseArguments(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+// Where each running file has got to, for the progress line.
+struct FileProgress {
+    std::atomic<bool> running{false};
+    std::atomic<std::int32_t> positionMs{0};
+    std::atomic<std::int32_t> durationMs{-1};
+};
+
+std::string ProgressText(const std::vector<PlannedFile>& plan, const std::vector<FileProgress>& progress,
+                         std::size_t done) {
+    char text[512];
+    int used = std::snprintf(text, sizeof text, "%zu of %zu done", done, plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (!progress[i].running.load()) continue;
+        const std::int32_t duration = progress[i].durationMs.load();
+        const double position = progress[i].positionMs.load() / 1000.0;
+        const std::string name = plan[i].input.substr(plan[i].input.rfind('/') + 1);
+        if (duration > 0) {
+            std::snprintf(text + used, sizeof text - used, "; %s %.1f s of %.1f s", name.c_str(), position, duration / 1000.0);
+        } else {
+            std::snprintf(text + used, sizeof text - used, "; %s %.1f s", name.c_str(), position);
         }
-        if (arg == "-k" || arg == "--keep-going") {
-            options.keepGoing = true;
-            continue;
-        }
-        if (arg == "--") {
-            options.files.insert(options.files.end(), argv + i + 1, argv + argc);
-            break;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "dmconvert: unknown option %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        options.files.push_back(arg);
+        break;  // the first running file is enough
     }
-    return -1;
+    return text;
 }
 
-bool terminal = false;
-
-void ClearProgress() {
-    if (terminal) std::fputs("\r\033[K", stderr);
-}
-
-void ShowProgress(std::int32_t positionMs, std::int32_t durationMs) {
-    if (durationMs > 0) {
-        std::fprintf(stderr, "\r%6.1f s of %6.1f s", positionMs / 1000.0, durationMs / 1000.0);
-    } else {
-        std::fprintf(stderr, "\r%6.1f s", positionMs / 1000.0);
-    }
-}
-
-void ReportFailure(const std::string& file, const std::string& cause) {
-    ClearProgress();
-    std::fprintf(stderr, "dmconvert: %s: %s\n", file.c_str(), cause.c_str());
+// Why the output folder cannot take the files, or "" when it can.
+std::string FolderProblem(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::error_code(errno, std::generic_category()).message();
+    return S_ISDIR(info.st_mode) ? std::string() : std::string("not a folder");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     converter::RemoveTemporaryOutputsOnTermination();
-    Options options;
-    if (const int status = ParseArguments(argc, argv, options); status >= 0) return status;
+    converter::DmconvertOptions options;
+    if (const int status = converter::ParseDmconvertArguments(argc, argv, options); status >= 0) return status;
     const std::string programDir = platform::ProgramDirectory();
     const bool sample = options.files.empty();
     if (sample) options.files.push_back(programDir + "sample.ogg");
-    terminal = ::isatty(STDERR_FILENO) != 0;
-
-    const std::vector<converter::PlannedFile> plan = converter::PlanBatch(options.files);
-    std::size_t failed = 0;
-    for (const auto& file : plan) {
-        if (file.refusal.empty()) continue;
-        ReportFailure(file.input, file.refusal);
-        ++failed;
+    Report report(options.quiet, sample);
+    if (!options.outputFolder.empty()) {
+        if (const std::string problem = FolderProblem(options.outputFolder); !problem.empty()) {
+            report.Failure(options.outputFolder, problem);
+            return 2;
+        }
     }
-    if (failed > 0 && !options.keepGoing) return 1;
+
+    // Refusals first, before anything is converted.
+    std::vector<PlannedFile> plan;
+    std::size_t refused = 0;
+    for (auto& file : converter::PlanBatch(options.files, options.outputFolder)) {
+        if (file.refusal.empty()) {
+            plan.push_back(std::move(file));
+            continue;
+        }
+        report.Failure(file.input, file.refusal);
+        ++refused;
+    }
+    if (refused > 0 && !options.keepGoing) return 1;
 
     const converter::ModuleChoice modules(programDir);
-    converter::ConversionHooks hooks;
-    if (terminal) hooks.progress = ShowProgress;
-    player::TVxPlayer player(nullptr);
-    converter::PrepareFileConversion(player);
-    std::size_t left = plan.size() - failed;
-    for (const auto& file : plan) {
-        if (!file.refusal.empty()) continue;
-        --left;
+    std::vector<FileProgress> progress(plan.size());
+    const auto convert = [&](std::size_t i) {
+        const PlannedFile& file = plan[i];
         const std::vector<std::string> candidates = modules.For(file.input);
-        converter::FileOutcome outcome;
+        FileOutcome outcome;
         if (candidates.empty()) {
             outcome.cause = modules.NoneCause(file.input);
+            return outcome;
+        }
+        // A module instance of its own: its own player, the library loaded for this file.
+        player::TVxPlayer player(nullptr);
+        converter::PrepareFileConversion(player);
+        converter::ConversionHooks hooks;
+        hooks.progress = [&progress, i](std::int32_t position, std::int32_t duration) {
+            progress[i].positionMs.store(position);
+            progress[i].durationMs.store(duration);
+        };
+        progress[i].running.store(true);
+        outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
+        progress[i].running.store(false);
+        return outcome;
+    };
+    std::size_t done = 0;
+    const auto reportFile = [&](std::size_t i, const FileOutcome& outcome) {
+        ++done;
+        if (outcome.Converted()) {
+            report.Converted(plan[i]);
         } else {
-            outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
+            report.Failure(plan[i].input, outcome.cause);
         }
-        if (!outcome.Converted()) {
-            ReportFailure(file.input, outcome.cause);
-            ++failed;
-            if (options.keepGoing) continue;
-            if (left > 0) std::fprintf(stderr, "dmconvert: %zu more files not converted (-k goes on after a failure)\n", left);
-            return 1;
-        }
-        ClearProgress();
-        std::printf(sample ? "Converted the sample %s to %s\n" : "%s -> %s\n", file.input.c_str(), file.output.c_str());
-        std::fflush(stdout);
+    };
+    const auto showProgress = [&] { report.Progress(ProgressText(plan, progress, done)); };
+    const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
+    const converter::OrderedBatchCounts counts =
+        converter::RunOrderedBatch(plan.size(), {jobs, options.keepGoing}, convert, reportFile, showProgress);
+
+    const std::size_t failed = refused + counts.failed;
+    if (counts.notStarted > 0) {
+        report.Note(std::to_string(counts.notStarted) + " more files not converted (-k goes on after a failure)");
+    } else if (failed > 0 && options.keepGoing) {
+        report.Note(std::to_string(failed) + " of " + std::to_string(options.files.size()) + " files not converted");
     }
-    if (failed > 0) {
-        std::fprintf(stderr, "dmconvert: %zu of %zu files not converted\n", failed, plan.size());
-        return 1;
-    }
-    return 0;
+    return failed > 0 ? 1 : 0;
 }

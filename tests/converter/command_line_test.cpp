@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "command_run.h"
@@ -128,11 +129,14 @@ TEST(CommandLine, HelpAndUnknownOptions) {
     const CommandRun help = RunCommand(kDmconvert + " --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Contains(help.out, "usage: dmconvert"));
-    EXPECT_EQ(RunCommand(kDmconvert + " --frobnicate").exitCode, 2);
+    for (const char* wrong : {" --frobnicate", " -j 0", " -j x", " -j", " --jobs=-3", " -o", " -o ''"}) {
+        EXPECT_EQ(RunCommand(kDmconvert + wrong + " x.ogg").exitCode, 2) << wrong;
+    }
 }
 
 // Each failure names the file and its cause in the system's words where the
-// module has only its code. The first failure stops the batch; -k goes on.
+// module has only its code. The first failure stops the batch (one file at a
+// time: no other has started yet); -k goes on.
 TEST(CommandLine, FailuresNameTheFileAndTheCause) {
     TempDir dir;
     const std::string dmconvert = PutProgram(dir, {"vorbdec.dmod"});
@@ -153,7 +157,7 @@ TEST(CommandLine, FailuresNameTheFileAndTheCause) {
         SCOPED_TRACE(name);
         const std::string line = "dmconvert: " + dir.File(name) + ": " + cause + "\n";
         const std::string files = dir.File(name) + " " + dir.File("later.ogg");
-        const CommandRun stopped = RunCommand(dmconvert + " " + files);
+        const CommandRun stopped = RunCommand(dmconvert + " -j 1 " + files);
         EXPECT_EQ(stopped.exitCode, 1);
         EXPECT_EQ(stopped.out, line + "dmconvert: 1 more files not converted (-k goes on after a failure)\n");
         EXPECT_FALSE(fs::exists(dir.File("later.wav")));
@@ -284,6 +288,104 @@ TEST(CommandLine, FullFileSystemLeavesNoFileBehind) {
             return "unshare -rm sh -c 'mount -t tmpfs -o size=400k tmpfs " + out + " && " + script + "'";
         },
         "No space left on device");
+}
+
+// Several files at a time, each with a module instance of its own: the
+// lines still come in the order of the files, a damaged file among good ones
+// is reported while the good ones are all written, and the exit status is
+// non-zero.
+TEST(CommandLine, ParallelFilesReportInOrder) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) {
+        names.push_back("f" + std::to_string(i) + ".ogg");
+        // The first file is the longest: it finishes last.
+        MakeOgg(dir.File(names.back()), static_cast<std::uint32_t>(i + 1), i == 0 ? 8 * 44100 : 44100);
+    }
+    const std::string damaged = dir.File("damaged.ogg");
+    Bytes broken = ReadFile(dir.File("f1.ogg"));
+    broken.resize(200);
+    WriteFile(damaged, broken);
+    struct Case {
+        std::string options;
+        std::vector<std::string> files;  // damaged where it is ""
+    };
+    const Case cases[] = {
+        {"-j 4 -k", {"f0.ogg", "f1.ogg", "f2.ogg", "", "f3.ogg", "f4.ogg", "f5.ogg", "f6.ogg"}},
+        // Without -k: the damaged file last, so every good one has started before it fails.
+        {"-j 4", {"f0.ogg", "f1.ogg", "f2.ogg", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string args;
+        for (const auto& name : c.files) args += " " + (name.empty() ? damaged : dir.File(name));
+        const CommandRun run = RunCommand(kDmconvert + " " + c.options + args);
+        EXPECT_EQ(run.exitCode, 1);
+        std::istringstream lines(run.out);
+        for (const auto& name : c.files) {
+            std::string line;
+            std::getline(lines, line);
+            const std::string input = dir.File(name);
+            if (name.empty()) {
+                EXPECT_EQ(line.rfind("dmconvert: " + damaged + ": ", 0), 0u) << line;
+            } else {
+                EXPECT_EQ(line, input + " -> " + converter::OutputNameFor(input));
+            }
+        }
+        for (const auto& name : c.files) {
+            if (name.empty()) continue;
+            const std::string output = converter::OutputNameFor(dir.File(name));
+            EXPECT_TRUE(WavData(output) == ReferencePcm(dir.File(name))) << name;
+            fs::remove(output);
+        }
+        EXPECT_FALSE(fs::exists(dir.File("damaged.wav")));
+    }
+}
+
+// Without -k a failure starts no further file; the files already running
+// finish and are reported.
+TEST(CommandLine, ParallelFailureStartsNoFurtherFile) {
+    TempDir dir;
+    const std::string dmconvert = PutProgram(dir, {});
+    PutModule("stream_own", dir.path().string(), "stream_own.dmod");
+    MakeStream(dir.File("fails.tone"), {"frames 44100", "pace 20", "end-error 3"});
+    MakeStream(dir.File("long.tone"), {"frames 176400", "pace 20"});
+    for (const char* name : {"a.tone", "b.tone", "c.tone"}) MakeStream(dir.File(name), {"frames 1000"});
+    const CommandRun run = RunCommand(dmconvert + " -j 2" + " " + dir.File("fails.tone") + " " + dir.File("long.tone") +
+                                      " " + dir.File("a.tone") + " " + dir.File("b.tone") + " " + dir.File("c.tone"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "dmconvert: " + dir.File("fails.tone") + ": Internal decoder error\n" + dir.File("long.tone") +
+                           " -> " + dir.File("long.wav") +
+                           "\ndmconvert: 3 more files not converted (-k goes on after a failure)\n");
+    EXPECT_TRUE(WavData(dir.File("long.wav")) == StreamPcm(176400));
+    EXPECT_EQ(FolderEntries(dir.path()).count("a.wav"), 0u);
+}
+
+// -o puts the WAV files into a folder of their own (where files of the same
+// name from different folders collide); -q prints failures only.
+TEST(CommandLine, OutputFolderAndQuiet) {
+    TempDir dir;
+    for (const char* folder : {"a", "b", "out"}) fs::create_directory(dir.File(folder));
+    MakeOgg(dir.File("a/x.ogg"), 1);
+    MakeOgg(dir.File("a/y.ogg"), 2);
+    MakeOgg(dir.File("b/x.ogg"), 3);
+    const CommandRun run = RunCommand(kDmconvert + " -q -o " + dir.File("out") + " " + dir.File("a/x.ogg") + " " +
+                                      dir.File("a/y.ogg"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(FolderEntries(dir.File("out")), (std::set<std::string>{"x.wav", "y.wav"}));
+    EXPECT_TRUE(WavData(dir.File("out/y.wav")) == ReferencePcm(dir.File("a/y.ogg")));
+    EXPECT_EQ(FolderEntries(dir.File("a")), (std::set<std::string>{"x.ogg", "y.ogg"}));
+
+    const CommandRun collide = RunCommand(kDmconvert + " -q -o " + dir.File("out") + " " + dir.File("a/x.ogg") + " " +
+                                          dir.File("b/x.ogg"));
+    EXPECT_EQ(collide.exitCode, 1);
+    EXPECT_EQ(collide.out, "dmconvert: " + dir.File("b/x.ogg") + ": the output " + dir.File("out/x.wav") +
+                               " is also the output of " + dir.File("a/x.ogg") + "\n");
+
+    const CommandRun missing = RunCommand(kDmconvert + " -o " + dir.File("nowhere") + " " + dir.File("a/x.ogg"));
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "dmconvert: " + dir.File("nowhere") + ": No such file or directory\n");
 }
 
 }  // namespace
