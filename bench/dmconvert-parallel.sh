@@ -3,7 +3,9 @@
 # run: dmconvert -j 2 (two files at a time), dmconvert -j 1, and oggdec given
 # all 8 files in one process as users run it. Checks that all wrote the same
 # PCM and prints the wall times and their ratios. Goal: -j 2 at least 1.8x
-# oggdec on a machine with two free processors.
+# oggdec on a machine with two free processors. Measure on an idle machine:
+# under load, the kernel's autogroups give a session one share of processor
+# time however many threads it runs, so -j 2 cannot show its gain.
 # usage: bench/dmconvert-parallel.sh [RUNS]   (default 3; the best run counts)
 set -euo pipefail
 out=build/bench-parallel
