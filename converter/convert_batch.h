@@ -1,30 +1,24 @@
-// The batch conversion of Ogg Vorbis files to WAV files, shared by the
-// window and the command line: one player, the module loaded afresh for each
-// file, each file converted to the WAV beside it, in the given order. The
-// first failure ends the batch by an exception (files converted before it
-// stay as written).
+// The window's batch: Ogg Vorbis files converted one after another, each to
+// the WAV beside it, with one player and the module vorbdec.dmod loaded
+// afresh for each file. The batch is checked first (batch_plan.h); the first
+// failure ends it by an exception (files converted before it stay as written).
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "convert_file.h"
+
 namespace converter {
 
-// A refusal of the converter itself (the module's refusals arrive as
-// player::TVxaException).
-class BatchError : public std::runtime_error {
+// A batch refused before it starts.
+class BatchError : public ConversionError {
 public:
-    using std::runtime_error::runtime_error;
+    using ConversionError::ConversionError;
 };
 
-struct BatchHooks {
-    // Lets the program handle its pending window messages between polls.
-    std::function<void()> processMessages;
-    // Position and duration (milliseconds; -1 when unknown) while a file converts.
-    std::function<void(std::int32_t positionMs, std::int32_t durationMs)> progress;
+struct BatchHooks : ConversionHooks {
     // After each file: the input and the WAV written.
     std::function<void(const std::string& input, const std::string& output)> converted;
 };

@@ -1,77 +1,175 @@
-// dmconvert FILE...: converts Ogg Vorbis files to WAV files beside them with
-// the vorbdec.dmod module found beside this program. Without a file it
-// converts the sample that comes with the program.
+// dmconvert [-j N] [-o DIR] [-k] [-q] FILE...: converts audio files to WAV
+// files, each with a decoder module that claims its extension, several files
+// at a time (dmconvert_options.cpp has the whole usage text). Without a file
+// it converts the sample that comes with the program.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "convert_batch.h"
+#include "batch_plan.h"
+#include "convert_file.h"
+#include "dmconvert_options.h"
+#include "module_choice.h"
+#include "ordered_batch.h"
 #include "program_dir.h"
+#include "termination_cleanup.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dmconvert [FILE.ogg...]\n"
-    "\n"
-    "Converts each Ogg Vorbis FILE into a WAV file of the same name beside it\n"
-    "(song.ogg -> song.wav), one after another, with the decoder module\n"
-    "vorbdec.dmod in this program's folder. Prints one line per file written;\n"
-    "stops at the first failure with its message and a non-zero exit status.\n"
-    "\n"
-    "Without FILE it converts the sample that comes with the program\n"
-    "(sample.ogg in the program's folder) and says where the WAV is.\n"
-    "\n"
-    "  -h, --help   show this text\n";
+using converter::FileOutcome;
+using converter::PlannedFile;
 
-void ShowProgress(std::int32_t positionMs, std::int32_t durationMs) {
-    if (durationMs > 0) {
-        std::fprintf(stderr, "\r%6.1f s of %6.1f s", positionMs / 1000.0, durationMs / 1000.0);
-    } else {
-        std::fprintf(stderr, "\r%6.1f s", positionMs / 1000.0);
+// Where the lines go: one line per file on standard output, failures on
+// standard error, and on a terminal a progress line that each of them clears.
+class Report {
+public:
+    Report(bool quiet, bool sample) : quiet_(quiet), sample_(sample), terminal_(!quiet && ::isatty(STDERR_FILENO) != 0) {}
+
+    void Converted(const PlannedFile& file) {
+        if (quiet_) return;
+        ClearProgress();
+        std::printf(sample_ ? "Converted the sample %s to %s\n" : "%s -> %s\n", file.input.c_str(), file.output.c_str());
+        std::fflush(stdout);
     }
+    void Failure(const std::string& file, const std::string& cause) {
+        ClearProgress();
+        std::fprintf(stderr, "dmconvert: %s: %s\n", file.c_str(), cause.c_str());
+    }
+    void Note(const std::string& text) {
+        ClearProgress();
+        std::fprintf(stderr, "dmconvert: %s\n", text.c_str());
+    }
+    void Progress(const std::string& text) {
+        if (!terminal_) return;
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+        progressShown_ = true;
+    }
+
+private:
+    void ClearProgress() {
+        if (progressShown_) std::fputs("\r\033[K", stderr);
+        progressShown_ = false;
+    }
+
+    bool quiet_;
+    bool sample_;
+    bool terminal_;
+    bool progressShown_ = false;
+};
+
+// Where each running file has got to, for the progress line.
+struct FileProgress {
+    std::atomic<bool> running{false};
+    std::atomic<std::int32_t> positionMs{0};
+    std::atomic<std::int32_t> durationMs{-1};
+};
+
+std::string ProgressText(const std::vector<PlannedFile>& plan, const std::vector<FileProgress>& progress,
+                         std::size_t done) {
+    char text[512];
+    int used = std::snprintf(text, sizeof text, "%zu of %zu done", done, plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (!progress[i].running.load()) continue;
+        const std::int32_t duration = progress[i].durationMs.load();
+        const double position = progress[i].positionMs.load() / 1000.0;
+        const std::string name = plan[i].input.substr(plan[i].input.rfind('/') + 1);
+        if (duration > 0) {
+            std::snprintf(text + used, sizeof text - used, "; %s %.1f s of %.1f s", name.c_str(), position, duration / 1000.0);
+        } else {
+            std::snprintf(text + used, sizeof text - used, "; %s %.1f s", name.c_str(), position);
+        }
+        break;  // the first running file is enough
+    }
+    return text;
+}
+
+// Why the output folder cannot take the files, or "" when it can.
+std::string FolderProblem(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::error_code(errno, std::generic_category()).message();
+    return S_ISDIR(info.st_mode) ? std::string() : std::string("not a folder");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--") {
-            files.insert(files.end(), argv + i + 1, argv + argc);
-            break;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "dmconvert: unknown option %s\n%s", arg.c_str(), kUsage);
+    converter::RemoveTemporaryOutputsOnTermination();
+    converter::DmconvertOptions options;
+    if (const int status = converter::ParseDmconvertArguments(argc, argv, options); status >= 0) return status;
+    const std::string programDir = platform::ProgramDirectory();
+    const bool sample = options.files.empty();
+    if (sample) options.files.push_back(programDir + "sample.ogg");
+    Report report(options.quiet, sample);
+    if (!options.outputFolder.empty()) {
+        if (const std::string problem = FolderProblem(options.outputFolder); !problem.empty()) {
+            report.Failure(options.outputFolder, problem);
             return 2;
         }
-        files.push_back(arg);
     }
-    const std::string programDir = platform::ProgramDirectory();
-    const bool sample = files.empty();
-    if (sample) files.push_back(programDir + "sample.ogg");
 
-    const bool terminal = ::isatty(STDERR_FILENO) != 0;
-    converter::BatchHooks hooks;
-    if (terminal) hooks.progress = ShowProgress;
-    hooks.converted = [&](const std::string& input, const std::string& output) {
-        if (terminal) std::fputs("\r\033[K", stderr);
-        std::printf(sample ? "Converted the sample %s to %s\n" : "%s -> %s\n", input.c_str(), output.c_str());
-        std::fflush(stdout);
-    };
-    try {
-        converter::ConvertFiles(files, programDir, hooks);
-    } catch (const std::exception& e) {
-        if (terminal) std::fputs("\r\033[K", stderr);
-        std::fprintf(stderr, "dmconvert: %s\n", e.what());
-        return 1;
+    // Refusals first, before anything is converted.
+    std::vector<PlannedFile> plan;
+    std::size_t refused = 0;
+    for (auto& file : converter::PlanBatch(options.files, options.outputFolder)) {
+        if (file.refusal.empty()) {
+            plan.push_back(std::move(file));
+            continue;
+        }
+        report.Failure(file.input, file.refusal);
+        ++refused;
     }
-    return 0;
+    if (refused > 0 && !options.keepGoing) return 1;
+
+    const converter::ModuleChoice modules(programDir);
+    std::vector<FileProgress> progress(plan.size());
+    const auto convert = [&](std::size_t i) {
+        const PlannedFile& file = plan[i];
+        const std::vector<std::string> candidates = modules.For(file.input);
+        FileOutcome outcome;
+        if (candidates.empty()) {
+            outcome.cause = modules.NoneCause(file.input);
+            return outcome;
+        }
+        // A module instance of its own: its own player, the library loaded for this file.
+        player::TVxPlayer player(nullptr);
+        converter::PrepareFileConversion(player);
+        converter::ConversionHooks hooks;
+        hooks.progress = [&progress, i](std::int32_t position, std::int32_t duration) {
+            progress[i].positionMs.store(position);
+            progress[i].durationMs.store(duration);
+        };
+        progress[i].running.store(true);
+        outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
+        progress[i].running.store(false);
+        return outcome;
+    };
+    std::size_t done = 0;
+    const auto reportFile = [&](std::size_t i, const FileOutcome& outcome) {
+        ++done;
+        if (outcome.Converted()) {
+            report.Converted(plan[i]);
+        } else {
+            report.Failure(plan[i].input, outcome.cause);
+        }
+    };
+    const auto showProgress = [&] { report.Progress(ProgressText(plan, progress, done)); };
+    const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
+    const converter::OrderedBatchCounts counts =
+        converter::RunOrderedBatch(plan.size(), {jobs, options.keepGoing}, convert, reportFile, showProgress);
+
+    const std::size_t failed = refused + counts.failed;
+    if (counts.notStarted > 0) {
+        report.Note(std::to_string(counts.notStarted) + " more files not converted (-k goes on after a failure)");
+    } else if (failed > 0 && options.keepGoing) {
+        report.Note(std::to_string(failed) + " of " + std::to_string(options.files.size()) + " files not converted");
+    }
+    return failed > 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -45,11 +46,28 @@ void TForm1::Open1Click() {
     } catch (...) {
         player::Application().HandleException(*this);
     }
+    // After the failure's message: a close asked for during the batch.
+    if (closeRequested_ && runningBatches_ == 0) close();
 }
 
 void TForm1::Exit1Click() { close(); }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (runningBatches_ > 0) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    closeRequested_ = false;
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::ConvertMP3(const QStringList& files) {
+    struct Running {
+        int& count;
+        explicit Running(int& c) : count(c) { ++count; }
+        ~Running() { --count; }
+    } running(runningBatches_);
     std::vector<std::string> names;
     for (const auto& f : files) names.push_back(f.toStdString());
     converter::BatchHooks hooks;

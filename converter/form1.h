@@ -27,10 +27,20 @@ public:
 
 public slots:
     void Open1Click();
+    // Closes the form; during a batch only once the batch is over.
     void Exit1Click();
     // Converts the files one after another; the first failure ends the batch
     // by an exception.
     void ConvertMP3(const QStringList& files);
+
+protected:
+    // A close asked for during a batch (its wait loop handles the window's
+    // messages) is remembered and carried out when the batch is over.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int runningBatches_ = 0;
+    bool closeRequested_ = false;
 };
 
 // Shows the message of an exception that ended a batch in a message box

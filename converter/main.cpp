@@ -2,8 +2,10 @@
 #include <QApplication>
 
 #include "form1.h"
+#include "termination_cleanup.h"
 
 int main(int argc, char** argv) {
+    converter::RemoveTemporaryOutputsOnTermination();
     QApplication app(argc, argv);
     TForm1 form;
     ShowExceptionsInMessageBox(form);

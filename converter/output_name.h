@@ -8,6 +8,7 @@ namespace converter {
 
 // The extension is the part from the last period, provided no path
 // separator follows it (a period in a folder name is not an extension).
-std::string OutputNameFor(const std::string& inputName);
+// With an outputFolder the WAV goes there under the input's file name.
+std::string OutputNameFor(const std::string& inputName, const std::string& outputFolder = {});
 
 }  // namespace converter

@@ -1,16 +1,19 @@
-// The batch conversion without a window: output names, several files in
-// order against the reference decoder, failures, and the command line.
+// The window's batch without a window: output names, several files in order
+// against the reference decoder, the checks before a batch, and how each kind
+// of failure ends it and what it leaves on disk.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "batch_plan.h"
+#include "command_run.h"
 #include "convert_batch.h"
 #include "module_api.h"
 #include "ogg_fixture.h"
 #include "output_name.h"
+#include "stream_fixture.h"
 #include "temp_dir.h"
 #include "vxa_exception.h"
 
@@ -65,6 +68,7 @@ TEST(Batch, ConvertsEachFileInOrderLikeTheReferenceDecoder) {
         ASSERT_EQ(ours.size(), reference.size());
         EXPECT_TRUE(ours == reference);
     }
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 6u) << "no temporary file stays";
 }
 
 TEST(Batch, MissingModuleEndsTheBatchBeforeAnythingIsWritten) {
@@ -78,15 +82,99 @@ TEST(Batch, MissingModuleEndsTheBatchBeforeAnythingIsWritten) {
         EXPECT_EQ(e.ErrorCode(), errModuleLoad);
         EXPECT_STREQ(e.what(), "Failed to load or initialize decoder module");
     }
-    EXPECT_FALSE(fs::exists(dir.File("a.wav")));
+    EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"a.ogg"});
 }
 
-TEST(Batch, RefusesToOverwriteItsInput) {
+// Outputs that would overwrite an input or each other are refused before
+// anything is converted, however the names are spelt.
+TEST(Batch, CollidingOutputsRefuseTheBatchBeforeAnything) {
     TempDir dir;
-    const std::string input = dir.File("already.wav");
-    WriteFile(input, Bytes{1, 2, 3});
-    EXPECT_THROW(converter::ConvertFiles({input}, kModuleDir, {}), converter::BatchError);
-    EXPECT_EQ(ReadFile(input), (Bytes{1, 2, 3}));
+    MakeOgg(dir.File("x.ogg"), 1);
+    fs::copy_file(dir.File("x.ogg"), dir.File("x.oga"));
+    fs::copy_file(dir.File("x.ogg"), dir.File("x.OGG"));
+    WriteFile(dir.File("already.wav"), Bytes{1, 2, 3});
+    fs::create_directory(dir.File("sub"));
+    const std::string dotted = dir.path().string() + "/sub/../x.OGG";
+    const std::vector<std::vector<std::string>> batches = {
+        {dir.File("x.ogg"), dir.File("x.oga")},
+        {dir.File("x.ogg"), dotted},
+        {dir.File("x.ogg"), dir.File("x.ogg")},
+        {dir.File("already.wav")},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.back());
+        EXPECT_THROW(converter::ConvertFiles(batch, kModuleDir, {}), converter::BatchError);
+        EXPECT_FALSE(fs::exists(dir.File("x.wav")));
+    }
+    EXPECT_EQ(ReadFile(dir.File("already.wav")), (Bytes{1, 2, 3}));
+
+    const auto plan = converter::PlanBatch({dir.File("x.ogg"), dir.File("y.ogg"), dir.File("x.oga")});
+    EXPECT_EQ(plan[0].refusal, "");
+    EXPECT_EQ(plan[1].refusal, "");
+    EXPECT_EQ(plan[2].refusal, "the output " + dir.File("x.wav") + " is also the output of " + dir.File("x.ogg"));
+}
+
+// The batch with the stream-script module in the place of vorbdec.dmod.
+class ScriptedBatch : public ::testing::Test {
+protected:
+    ScriptedBatch() { PutModule("stream_own", moduleDir, converter::kVorbisModuleFile); }
+
+    std::string Stream(const std::string& name, const std::vector<std::string>& lines) {
+        MakeStream(dir.File(name), lines);
+        return dir.File(name);
+    }
+
+    TempDir dir;
+    TempDir modules;
+    std::string moduleDir = modules.path().string() + "/";
+};
+
+// A playback that ends with the module's error fails its file: the batch
+// ends with that code, nothing is left under the output's name or a
+// temporary one, and an older file of that name is untouched.
+TEST_F(ScriptedBatch, PlaybackEndingWithAModuleErrorEndsTheBatch) {
+    struct Case {
+        std::vector<std::string> script;
+        std::uint8_t code;
+    };
+    const Case cases[] = {
+        {{"frames 44100", "end-error 3"}, errInternal},
+        {{"frames 0", "end-error 5"}, errInput},
+        {{"frames 44100", "end-error 7"}, errNoMemory},
+        {{"frames 44100", "end-error 11"}, errNotInitialized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.back());
+        const std::string failing = Stream("failing.ogg", c.script);
+        const std::string later = Stream("later.ogg", {"frames 1000"});
+        WriteFile(dir.File("failing.wav"), Bytes{9, 9});
+        try {
+            converter::ConvertFiles({failing, later}, moduleDir, {});
+            ADD_FAILURE() << "no exception";
+        } catch (const player::TVxaException& e) {
+            EXPECT_EQ(e.ErrorCode(), c.code);
+        }
+        EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"failing.ogg", "later.ogg", "failing.wav"}));
+        EXPECT_EQ(ReadFile(dir.File("failing.wav")), (Bytes{9, 9}));
+    }
+}
+
+// A stream whose input fails after its start keeps what was converted, as a
+// well-formed WAV file, and still fails the batch, saying how far it got.
+TEST_F(ScriptedBatch, InputFailingMidwayKeepsTheStartAndFails) {
+    const std::string failing = Stream("failing.ogg", {"frames 44100", "duration 4000", "end-error 5"});
+    const std::string later = Stream("later.ogg", {"frames 1000"});
+    try {
+        converter::ConvertFiles({failing, later}, moduleDir, {});
+        ADD_FAILURE() << "no exception";
+    } catch (const converter::ConversionError& e) {
+        EXPECT_STREQ(e.what(), (failing + ": converted only up to 1.0 s of 4.0 s: Input stream failure").c_str());
+    }
+    const Bytes wav = ReadFile(dir.File("failing.wav"));
+    ASSERT_GE(wav.size(), 8u);
+    EXPECT_EQ(Le32At(wav, 4), wav.size() - 8);
+    EXPECT_TRUE(WavData(dir.File("failing.wav")) == StreamPcm(44100));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"failing.ogg", "later.ogg", "failing.wav"}));
 }
 
 TEST(Batch, FirstFailureStopsTheRest) {
@@ -105,59 +193,6 @@ TEST(Batch, FirstFailureStopsTheRest) {
     }
     EXPECT_TRUE(fs::exists(dir.File("good.wav")));
     EXPECT_FALSE(fs::exists(dir.File("later.wav")));
-}
-
-// The command line as a user runs it.
-struct CommandRun {
-    int status;
-    std::string out;
-};
-
-CommandRun RunCommand(const std::string& command) {
-    CommandRun run{-1, {}};
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.out += buffer;
-    run.status = ::pclose(pipe);
-    return run;
-}
-
-TEST(CommandLine, ConvertsFilesAndPrintsALineEach) {
-    TempDir dir;
-    MakeOgg(dir.File("one.ogg"), 1);
-    MakeOgg(dir.File("two.ogg"), 2);
-    const CommandRun run = RunCommand(BinPath("dmconvert") + " " + dir.File("one.ogg") + " " + dir.File("two.ogg"));
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, dir.File("one.ogg") + " -> " + dir.File("one.wav") + "\n" + dir.File("two.ogg") + " -> " +
-                           dir.File("two.wav") + "\n");
-    EXPECT_TRUE(WavData(dir.File("two.wav")) == ReferencePcm(dir.File("two.ogg")));
-}
-
-TEST(CommandLine, MissingModuleFailsWithTheMessage) {
-    TempDir dir;
-    fs::copy_file(BinPath("dmconvert"), dir.File("dmconvert"));
-    MakeOgg(dir.File("a.ogg"), 1);
-    const CommandRun run = RunCommand(dir.File("dmconvert") + " " + dir.File("a.ogg"));
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.out.find("Failed to load or initialize decoder module"), std::string::npos) << run.out;
-    EXPECT_FALSE(fs::exists(dir.File("a.wav")));
-}
-
-TEST(CommandLine, WithoutFilesConvertsTheSample) {
-    TempDir dir;
-    for (const char* file : {"dmconvert", "vorbdec.dmod", "sample.ogg"}) fs::copy_file(BinPath(file), dir.File(file));
-    const CommandRun run = RunCommand(dir.File("dmconvert"));
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find(dir.File("sample.wav")), std::string::npos) << run.out;
-    EXPECT_TRUE(WavData(dir.File("sample.wav")) == ReferencePcm(dir.File("sample.ogg")));
-}
-
-TEST(CommandLine, HelpAndUnknownOptions) {
-    const CommandRun help = RunCommand(BinPath("dmconvert") + " --help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: dmconvert"), std::string::npos);
-    EXPECT_NE(RunCommand(BinPath("dmconvert") + " --frobnicate").status, 0);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // reference decoder's PCM for them.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "wav_file.h"
@@ -11,15 +14,16 @@ namespace converter_tests {
 
 using testing_support::Bytes;
 
-// Encodes a short generated tone to path with oggenc.
-inline void MakeOgg(const std::string& path, std::uint32_t seed, std::size_t frames = 44100) {
-    testing_support::PcmFormat format;
-    Bytes pcm(frames * 4);
+// Encodes a generated tone (one second by default) to path with oggenc.
+inline void MakeOgg(const std::string& path, std::uint32_t seed, std::size_t frames = 44100,
+                    const testing_support::PcmFormat& format = {}) {
+    const std::size_t frameBytes = format.channels * 2u;
+    Bytes pcm(frames * frameBytes);
     for (std::size_t i = 0; i < frames; ++i) {
         const auto v = static_cast<std::int16_t>(8000.0 * ((i * (seed + 3)) % 200) / 200.0 - 4000.0);
-        for (int c = 0; c < 2; ++c) {
-            pcm[i * 4 + c * 2] = static_cast<std::uint8_t>(v);
-            pcm[i * 4 + c * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+        for (std::size_t c = 0; c < format.channels; ++c) {
+            pcm[i * frameBytes + c * 2] = static_cast<std::uint8_t>(v);
+            pcm[i * frameBytes + c * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
         }
     }
     const std::string wav = path + ".src.wav";

@@ -35,12 +35,9 @@ TEST_F(OsmInstall, ReportsErrorsAndSkippedGames) {
         int exitCode;
         std::string output;
     };
-    const std::string missing = root.File("missing");
     const Case cases[] = {
         {{""}, 1, "result 2: file not found\nfirst game: no directory given\nsecond game: no directory given\n"},
-        {{source, missing},
-         0,
-         "result 0: success\nfirst game: skipped, " + missing + " is no directory\nsecond game: no directory given\n"},
+        {{source, "", ""}, 0, "result 0: success\nfirst game: no directory given\nsecond game: no directory given\n"},
         {{}, 2, ""},
         {{source, firstGame, secondGame, "extra"}, 2, ""},
     };
@@ -50,6 +47,36 @@ TEST_F(OsmInstall, ReportsErrorsAndSkippedGames) {
         const ProgramRun run = RunProgram(argv);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.output;
         EXPECT_EQ(run.output, c.output);
+    }
+}
+
+// A mistyped folder is the user's mistake, not a game to skip: nothing is
+// installed, not even into the folders that are right.
+TEST_F(OsmInstall, RefusesFoldersThatAreNone) {
+    const std::string missing = root.File("missing");
+    const std::string file = root.File("a file");
+    WriteFile(file, "x");
+    struct Case {
+        std::vector<std::string> args;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{source, missing, secondGame}, "osminstall: " + missing + ": No such file or directory\n"},
+        {{source, firstGame, file}, "osminstall: " + file + ": not a folder\n"},
+        {{missing, firstGame, secondGame}, "osminstall: " + missing + ": No such file or directory\n"},
+        {{source, missing, missing},
+         "osminstall: " + missing + ": No such file or directory\nosminstall: " + missing +
+             ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv {OSMINSTALL_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = RunProgram(argv);
+        EXPECT_EQ(run.exitCode, 2) << c.errors;
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.output, "");
+        EXPECT_TRUE(FilesUnder(firstGame).empty());
+        EXPECT_TRUE(FilesUnder(secondGame).empty());
     }
 }
 

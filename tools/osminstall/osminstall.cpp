@@ -1,11 +1,14 @@
 // osminstall SOURCE_DIR [FIRST_GAME_DIR] [SECOND_GAME_DIR]: installs the game
 // scripts through osmsetup.so (beside this program) and reports the result
 // and which files were installed where. An empty argument is a null
-// directory.
+// directory. A folder named but missing is refused before anything is
+// installed: the installer itself skips it without a word.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +87,26 @@ void Report(const GameTarget& target) {
     }
 }
 
+// Why a named folder cannot be used, or "" when it is a folder.
+std::string FolderProblem(const char* dir) {
+    struct stat info {};
+    if (::stat(dir, &info) != 0) return std::strerror(errno);
+    return S_ISDIR(info.st_mode) ? std::string() : std::string("not a folder");
+}
+
+// Reports each folder argument that names no folder; true when all do.
+bool FoldersUsable(const std::vector<const char*>& dirs) {
+    bool usable = true;
+    for (const char* dir : dirs) {
+        if (dir == nullptr) continue;
+        const std::string problem = FolderProblem(dir);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "osminstall: %s: %s\n", dir, problem.c_str());
+        usable = false;
+    }
+    return usable;
+}
+
 std::string InstallerPath() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -95,6 +118,10 @@ std::string InstallerPath() {
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr, "usage: osminstall SOURCE_DIR [FIRST_GAME_DIR] [SECOND_GAME_DIR]\n");
+        return 2;
+    }
+    if (!FoldersUsable({DirectoryArgument(argc, argv, 1), DirectoryArgument(argc, argv, 2),
+                        DirectoryArgument(argc, argv, 3)})) {
         return 2;
     }
     platform::DynamicLibrary installer;

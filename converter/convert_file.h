@@ -1,0 +1,57 @@
+// One file's conversion: a module instance opens the input (the first of the
+// given modules that reads it), writes the WAV under a temporary name and
+// the result is renamed over the output name only when it is worth keeping.
+// Never throws: the outcome says what happened, in words for a message
+// ("FILE: cause") and as the exception a batch that stops raises.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vx_player.h"
+
+namespace converter {
+
+// A failure the converter finds itself (the module's refusals arrive as
+// player::TVxaException); what() names the file.
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ConversionHooks {
+    // Lets the program handle its pending window messages between polls.
+    std::function<void()> processMessages;
+    // Position and duration (milliseconds; -1 when unknown) while the file converts.
+    std::function<void(std::int32_t positionMs, std::int32_t durationMs)> progress;
+};
+
+struct FileOutcome {
+    enum class Status {
+        Converted,  // the whole stream is in the output file
+        Partial,    // the stream failed after its start; what was decoded is in the output file
+        Failed,     // no output file was written (an older one is untouched)
+    };
+    Status status = Status::Failed;
+    std::string cause;         // why not Converted
+    std::exception_ptr error;  // the same as an exception: the player's for a module's error code
+
+    bool Converted() const { return status == Status::Converted; }
+};
+
+// The settings a file conversion runs with (file input and output, device
+// -1, 8 buffers of 8196 bytes, priority 1), written while no module is loaded.
+void PrepareFileConversion(player::TVxPlayer& player);
+
+// Converts input into the WAV file output. modules are module files in the
+// order to try them: the next is tried only when one refuses the input with
+// errInput while opening it. The player is prepared (PrepareFileConversion);
+// each module is loaded afresh and unloaded at the end.
+FileOutcome ConvertFile(player::TVxPlayer& player, const std::vector<std::string>& modules, const std::string& input,
+                        const std::string& output, const ConversionHooks& hooks = {});
+
+}  // namespace converter

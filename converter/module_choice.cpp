@@ -1,0 +1,27 @@
+#include "module_choice.h"
+
+#include <filesystem>
+
+namespace converter {
+
+ModuleChoice::ModuleChoice(const std::string& programDir)
+    : folders_(player::ModuleSearchFolders(programDir)), catalog_(player::ModuleCatalog::Scan(folders_)) {}
+
+std::vector<std::string> ModuleChoice::For(const std::string& file) const {
+    std::vector<std::string> paths;
+    for (const auto& module : catalog_.CandidatesFor(file)) paths.push_back(module.path);
+    return paths;
+}
+
+std::string ModuleChoice::NoneCause(const std::string& file) const {
+    const std::string extension = std::filesystem::path(file).extension().string();
+    std::string cause = extension.size() > 1 ? "no decoder module reads " + extension + " files"
+                                             : "no decoder module reads files without an extension";
+    std::string looked;
+    for (const auto& folder : folders_) looked += (looked.empty() ? "" : ", ") + folder;
+    cause += " (looked in " + looked + ")";
+    for (const auto& skipped : catalog_.Skipped()) cause += "; skipped " + skipped;
+    return cause;
+}
+
+}  // namespace converter

@@ -1,0 +1,28 @@
+// Which decoder modules dmconvert tries for a file: those of the module
+// search folders (the program's own folder first) that claim the file's
+// extension, the format's own module before general ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "module_catalog.h"
+
+namespace converter {
+
+class ModuleChoice {
+public:
+    // Looks at every module of the search folders once.
+    explicit ModuleChoice(const std::string& programDir);
+
+    // Module files in the order to try them; empty when none claims the file.
+    std::vector<std::string> For(const std::string& file) const;
+    // Why no module is tried for the file.
+    std::string NoneCause(const std::string& file) const;
+
+private:
+    std::vector<std::string> folders_;
+    player::ModuleCatalog catalog_;
+};
+
+}  // namespace converter

@@ -1,0 +1,14 @@
+// A converter program that is ended by a signal (Ctrl-C, SIGTERM, a closed
+// terminal) leaves no temporary output behind.
+#pragma once
+
+namespace converter {
+
+// Call first in main, before any thread starts: blocks SIGINT, SIGTERM and
+// SIGHUP in this thread (every later thread inherits that) and starts a thread
+// that waits for them, removes the temporary outputs and ends the program by
+// the same signal. Also ignores SIGXFSZ, so that a write beyond the file size
+// limit fails like a full disk instead of killing the program mid-file.
+void RemoveTemporaryOutputsOnTermination();
+
+}  // namespace converter
