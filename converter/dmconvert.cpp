@@ -1,5 +1,5 @@
 // dmconvert FILE...: converts Ogg Vorbis files to WAV files beside them with
-// the vorbdec.dmod module found beside this program. Without a file it
+// the vorbdec.dmod module, found beside this program first. Without a file it
 // converts the sample that comes with the program.
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert_batch.h"
+#include "module_folder.h"
 #include "program_dir.h"
 
 namespace {
@@ -18,7 +19,9 @@ constexpr const char* kUsage =
     "\n"
     "Converts each Ogg Vorbis FILE into a WAV file of the same name beside it\n"
     "(song.ogg -> song.wav), one after another, with the decoder module\n"
-    "vorbdec.dmod in this program's folder. Prints one line per file written;\n"
+    "vorbdec.dmod: the one in this program's folder, else in a folder of\n"
+    "DMOD_PATH (':'-separated), else in the installed module folder.\n"
+    "Prints one line per file written;\n"
     "stops at the first failure with its message and a non-zero exit status.\n"
     "\n"
     "Without FILE it converts the sample that comes with the program\n"
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     try {
-        converter::ConvertFiles(files, programDir, hooks);
+        converter::ConvertFiles(files, converter::ModuleFolderFor(converter::kVorbisModuleFile, programDir), hooks);
     } catch (const std::exception& e) {
         if (terminal) std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "dmconvert: %s\n", e.what());
