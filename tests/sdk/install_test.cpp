@@ -4,6 +4,7 @@
 // file through the installed wave module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -109,6 +110,23 @@ TEST_F(StagedInstall, ExampleHostBuiltWithFindPackagePlaysThroughTheInstalledMod
                                                           configure.output.find('\n', at) - at - reported.size());
     EXPECT_EQ(fs::canonical(moduleDir), fs::canonical(Installed(SDK_MODULE_DIR)));
     ExpectHostCopiesAWav(dir.File("build/minimal_host"), moduleDir);
+}
+
+// The programs search the installed module folder after their own (compiled
+// in, so it cannot be reached in a staging folder) and the DMOD_PATH folders.
+TEST_F(StagedInstall, InstalledConverterFindsTheModulesOutsideItsOwnFolder) {
+    const std::string converter = Installed(std::string(SDK_BIN_DIR) + "/dmconvert");
+    const Bytes program = testing_support::ReadFile(converter);
+    const std::string compiledIn = SDK_FULL_MODULE_DIR;
+    EXPECT_NE(std::search(program.begin(), program.end(), compiledIn.begin(), compiledIn.end()), program.end())
+        << compiledIn << " is not compiled into " << converter;
+
+    TempDir dir;
+    const std::string ogg = vorbis_testing::EncodeOgg(dir, "tone.ogg", vorbis_testing::ToneWav(2, 44100, 44100));
+    const auto run = RunProgram({"env", "DMOD_PATH=" + Installed(SDK_MODULE_DIR), converter, ogg});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("tone.wav"))) ==
+                vorbis_testing::OggdecPcm(ogg));
 }
 
 }  // namespace
