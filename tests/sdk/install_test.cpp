@@ -68,7 +68,7 @@ TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
                                     lib + "/cmake/dmod/dmodConfig.cmake", lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
     }
-    for (const char* program : {"dmconvert", "converter", "dmodinfo", "dmdevices"}) {
+    for (const char* program : {"dmconvert", "converter", "dmodinfo", "dmdevices", "dmodcheck"}) {
         const fs::path path = Installed(std::string(SDK_BIN_DIR) + "/" + program);
         EXPECT_TRUE(fs::is_regular_file(path) && (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none)
             << path;
