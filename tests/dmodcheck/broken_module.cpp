@@ -23,10 +23,8 @@ Fn Real(const char* name) {
 
 }  // namespace
 
-#define FORWARD(Result, Name, Params, Args)                    \
-    extern "C" DM_EXPORT_ATTR Result DM_CALL Name Params {     \
-        return Real<Result(DM_CALL*) Params>(#Name) Args;      \
-    }
+#define FORWARD(Result, Name, Params, Args) \
+    extern "C" DM_EXPORT_ATTR Result DM_CALL Name Params { return Real<Result(DM_CALL*) Params>(#Name) Args; }
 
 FORWARD(DmBool, DmGetExts, (char* b, uint32_t* s), (b, s))
 FORWARD(DmBool, DmGetAbout, (char* b, uint32_t* s), (b, s))

@@ -79,8 +79,9 @@ TEST_P(ShippedModule, KeepsEveryRule) {
     EXPECT_GE(LinesStartingWith(run.output, "ok").size(), 20u) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, ShippedModule, ::testing::ValuesIn(kShippedModules),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+INSTANTIATE_TEST_SUITE_P(Modules, ShippedModule, ::testing::ValuesIn(kShippedModules), [](const auto& info) {
+    return std::string(info.param).substr(0, std::string(info.param).find('.'));
+});
 
 TEST(Dmodcheck, WithoutASampleSkipsThePlaybackRulesOnly) {
     const ProgramRun run = RunCheck(testing_support::BinPath("riffdec.dmod"), "");
@@ -137,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"broken_missing_export.dmod",
                    {"FAIL  the library loads and exports all 42 functions"},
                    "missing exports: DmSetExtras\n0 ok, 1 failed, 0 skipped"}),
-    [](const auto& info) { return std::string(info.param.module).substr(7, std::string(info.param.module).find('.') - 7); });
+    [](const auto& info) {
+        return std::string(info.param.module).substr(7, std::string(info.param.module).find('.') - 7);
+    });
 
 }  // namespace

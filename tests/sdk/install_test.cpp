@@ -29,7 +29,8 @@ class StagedInstall : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         stage_ = new TempDir;
-        const auto run = RunProgram({"env", "DESTDIR=" + stage_->path().string(), SDK_CMAKE, "--install", SDK_BUILD_DIR});
+        const auto run =
+            RunProgram({"env", "DESTDIR=" + stage_->path().string(), SDK_CMAKE, "--install", SDK_BUILD_DIR});
         installLog_ = run.exitCode == 0 ? "" : run.output + "\n(exit " + std::to_string(run.exitCode) + ")";
     }
     static void TearDownTestSuite() {
@@ -63,14 +64,16 @@ std::string StagedInstall::installLog_;
 
 TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
     const std::string lib = SDK_LIB_DIR, modules = SDK_MODULE_DIR;
-    for (const std::string& file : {std::string(SDK_INCLUDE_DIR) + "/dmod.h", modules + "/riffdec.dmod",
-                                    modules + "/vorbdec.dmod", lib + "/pkgconfig/dmod.pc",
-                                    lib + "/cmake/dmod/dmodConfig.cmake", lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
+    for (const std::string& file :
+         {std::string(SDK_INCLUDE_DIR) + "/dmod.h", modules + "/riffdec.dmod", modules + "/vorbdec.dmod",
+          lib + "/pkgconfig/dmod.pc", lib + "/cmake/dmod/dmodConfig.cmake",
+          lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
     }
     for (const char* program : {"dmconvert", "converter", "dmodinfo", "dmdevices", "dmodcheck"}) {
         const fs::path path = Installed(std::string(SDK_BIN_DIR) + "/" + program);
-        EXPECT_TRUE(fs::is_regular_file(path) && (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none)
+        EXPECT_TRUE(fs::is_regular_file(path) &&
+                    (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none)
             << path;
     }
 }
@@ -80,12 +83,12 @@ TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
 TEST_F(StagedInstall, ExampleHostBuiltWithPkgConfigPlaysThroughTheInstalledModule) {
     TempDir dir;
     const std::string host = dir.File("minimal_host");
-    const std::string script =
-        "export PKG_CONFIG_PATH='" + Installed(SDK_LIB_DIR) + "/pkgconfig' PKG_CONFIG_SYSROOT_DIR='" +
-        stage_->path().string() + "'\n" +
-        SDK_C_COMPILER " -std=c11 -Wall -Wextra -Wpedantic -Werror " SDK_SANITIZER_FLAGS
-        " $(pkg-config --cflags dmod) '" SDK_SOURCE_DIR "/examples/minimal_host.c' -o '" + host + "' -ldl\n" +
-        "pkg-config --variable=moduledir dmod\n";
+    const std::string script = "export PKG_CONFIG_PATH='" + Installed(SDK_LIB_DIR) +
+                               "/pkgconfig' PKG_CONFIG_SYSROOT_DIR='" + stage_->path().string() + "'\n" +
+                               SDK_C_COMPILER " -std=c11 -Wall -Wextra -Wpedantic -Werror " SDK_SANITIZER_FLAGS
+                                              " $(pkg-config --cflags dmod) '" SDK_SOURCE_DIR
+                                              "/examples/minimal_host.c' -o '" +
+                               host + "' -ldl\n" + "pkg-config --variable=moduledir dmod\n";
     const auto build = RunProgram({"sh", "-ec", script});
     ASSERT_EQ(build.exitCode, 0) << build.output;
     const std::string moduleDir = Trimmed(build.output);
@@ -106,8 +109,8 @@ TEST_F(StagedInstall, ExampleHostBuiltWithFindPackagePlaysThroughTheInstalledMod
     const std::string reported = "-- dmod modules: ";
     const auto at = configure.output.find(reported);
     ASSERT_NE(at, std::string::npos) << configure.output;
-    const std::string moduleDir = configure.output.substr(at + reported.size(),
-                                                          configure.output.find('\n', at) - at - reported.size());
+    const std::string moduleDir =
+        configure.output.substr(at + reported.size(), configure.output.find('\n', at) - at - reported.size());
     EXPECT_EQ(fs::canonical(moduleDir), fs::canonical(Installed(SDK_MODULE_DIR)));
     ExpectHostCopiesAWav(dir.File("build/minimal_host"), moduleDir);
 }

@@ -59,8 +59,6 @@ void CallWatch::FinishRule(const RuleOutcome& outcome) {
 
 std::string CallWatch::LastCall() const { return std::string(callName_, strnlen(callName_, sizeof callName_)); }
 
-RuleOutcome CallWatch::Outcome() const {
-    return {verdict_, std::string(detail_, strnlen(detail_, sizeof detail_))};
-}
+RuleOutcome CallWatch::Outcome() const { return {verdict_, std::string(detail_, strnlen(detail_, sizeof detail_))}; }
 
 }  // namespace dmodcheck

@@ -19,8 +19,8 @@ struct OutValues {
 
     OutValues() { record.fill(0xEE); }
     bool operator==(const OutValues& other) const {
-        return record == other.record && recordSize == other.recordSize && info == other.info &&
-               flag == other.flag && volume == other.volume;
+        return record == other.record && recordSize == other.recordSize && info == other.info && flag == other.flag &&
+               volume == other.volume;
     }
 };
 
@@ -34,10 +34,14 @@ const BadHandleCall kBadHandleCalls[] = {
     {"DmDeInitModule", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmDeInitModule(h); }, 0},
     {"DmLastError", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmLastError(h); }, -1},
     {"DmGetPlayerMode", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmGetPlayerMode(h); }, -1},
-    {"DmSetInputMode", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputMode(h, imFile); }, 0},
-    {"DmSetInputName", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputName(h, "x"); }, 0},
-    {"DmSetOutputMode", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutputMode(h, omFile); }, 0},
-    {"DmSetOutputName", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutputName(h, "x"); }, 0},
+    {"DmSetInputMode",
+     [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputMode(h, imFile); }, 0},
+    {"DmSetInputName", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputName(h, "x"); },
+     0},
+    {"DmSetOutputMode",
+     [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutputMode(h, omFile); }, 0},
+    {"DmSetOutputName", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutputName(h, "x"); },
+     0},
     {"DmSetOutputDev", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutputDev(h, 0); }, 0},
     {"DmSetDevNum", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetDevNum(h, 0); }, 0},
     {"DmSetBuffers", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetBuffers(h, 1, 1); }, 0},
@@ -46,7 +50,8 @@ const BadHandleCall kBadHandleCalls[] = {
     {"DmSetWindow", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetWindow(h, nullptr); }, 0},
     {"DmUseOutCB", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmUseOutCB(h, 1); }, 0},
     {"DmSetOutCB",
-     [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutCB(h, nullptr, nullptr, nullptr); }, 0},
+     [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetOutCB(h, nullptr, nullptr, nullptr); },
+     0},
     {"DmSetInCB",
      [](Session& s, DmHandle h, OutValues&) -> std::int64_t {
          return s.dm.DmSetInCB(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -70,10 +75,12 @@ const BadHandleCall kBadHandleCalls[] = {
          return s.dm.DmGetInfo1(h, out.record.data(), &out.recordSize);
      },
      0},
-    {"DmGetInfo2", [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmGetInfo2(h, &out.info); }, 0},
+    {"DmGetInfo2", [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmGetInfo2(h, &out.info); },
+     0},
     {"DmCanSetVolume",
      [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmCanSetVolume(h, &out.flag); }, 0},
-    {"DmGetVolume", [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmGetVolume(h, &out.volume); }, 0},
+    {"DmGetVolume",
+     [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmGetVolume(h, &out.volume); }, 0},
     {"DmSetVolume", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetVolume(h, 0); }, 0},
     {"DmHasEQ", [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmHasEQ(h, &out.flag); }, 0},
     {"DmUseEQ", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmUseEQ(h, 1); }, 0},

@@ -26,7 +26,7 @@ void CheckNewInstance(Session& s) {
 }
 
 constexpr std::uint32_t kAbsurdLength = 1u << 20;
-constexpr std::size_t kGuard = 16;
+constexpr std::size_t kGuard = 16;  // bytes past the largest size the module is told
 constexpr char kUntouched = 'x';
 
 bool Untouched(const std::string& buffer, std::size_t from) {
@@ -36,7 +36,6 @@ bool Untouched(const std::string& buffer, std::size_t from) {
 // The size-query protocol of one text: null buffer, size 0, one short, exact,
 // larger. Returns the text.
 std::string CheckSizeQuery(Session& s, const Export<DmTextFn>& query) {
-    const std::string name = query.name;
     std::uint32_t size = 0;
     s.Expect(!query(nullptr, &size), "a null buffer was answered true");
     const std::uint32_t length = size;
@@ -56,11 +55,12 @@ std::string CheckSizeQuery(Session& s, const Export<DmTextFn>& query) {
                           {"size len + 16", length + 16, true}};
     std::string text;
     for (const Case& c : cases) {
-        std::string buffer(length + 1 + kGuard + 16, kUntouched);
+        std::string buffer(length + 16 + kGuard, kUntouched);
         size = c.size;
         const bool answered = query(buffer.data(), &size);
         const std::string where = std::string(" with ") + c.what;
-        s.Expect(size == length, "size became " + std::to_string(size) + where + " (len " + std::to_string(length) + ")");
+        s.Expect(size == length,
+                 "size became " + std::to_string(size) + where + " (len " + std::to_string(length) + ")");
         if (!c.copies) {
             s.Expect(!answered, "answered true" + where);
             s.Expect(Untouched(buffer, 0), "the buffer was written" + where);

@@ -44,7 +44,8 @@ RuleOutcome Watch(pid_t pid, const CallWatch& watch, const RunLimits& limits) {
         if (done == pid) {
             if (watch.Finished()) return watch.Outcome();
             if (WIFSIGNALED(status)) {
-                return {Verdict::Fail, std::string("crashed (") + strsignal(WTERMSIG(status)) + ")" + WhereItWas(watch)};
+                return {Verdict::Fail,
+                        std::string("crashed (") + strsignal(WTERMSIG(status)) + ")" + WhereItWas(watch)};
             }
             return {Verdict::Fail, "ended with exit status " + std::to_string(WEXITSTATUS(status)) + WhereItWas(watch)};
         }

@@ -32,7 +32,8 @@ struct Probe {
 };
 
 const Probe kProbes[] = {
-    {"DmSetInputMode", "arrrrr", false, [](ProbeArgs& a) -> std::int64_t { return a.s.dm.DmSetInputMode(a.h, imFile); }},
+    {"DmSetInputMode", "arrrrr", false,
+     [](ProbeArgs& a) -> std::int64_t { return a.s.dm.DmSetInputMode(a.h, imFile); }},
     {"DmSetInputName", "arrrrr", false,
      [](ProbeArgs& a) -> std::int64_t { return a.s.dm.DmSetInputName(a.h, a.s.options.samplePath.c_str()); }},
     {"DmSetOutputMode", "aaaarr", false,
@@ -114,8 +115,8 @@ void ProbeMode(Session& s, DmHandle h, OutputCapture& out, std::int32_t mode) {
         s.TakeError(h);
         const std::int64_t result = p.call(args);
         const std::int32_t code = s.TakeError(h);
-        const std::string said = std::string(p.name) + " answered " + std::to_string(result) + " with error " +
-                                 std::to_string(code);
+        const std::string said =
+            std::string(p.name) + " answered " + std::to_string(result) + " with error " + std::to_string(code);
         const bool failed = Failed(p, result);
         switch (rule) {
             case 'r':
@@ -150,8 +151,8 @@ void CheckIn(Session& s) {
     if (Mode == pmEnded) {
         const std::int32_t position = s.dm.DmGetPos(h);
         const std::int32_t size = s.dm.DmGetSize(h);
-        s.Expect(position == size, "DmGetPos in pmEnded answered " + std::to_string(position) + ", DmGetSize " +
-                                       std::to_string(size));
+        s.Expect(position == size,
+                 "DmGetPos in pmEnded answered " + std::to_string(position) + ", DmGetSize " + std::to_string(size));
         const std::int32_t mode = s.Mode(h);
         s.Expect(mode == pmEnded, "after the calls the mode read " + ModeName(mode) + " (expected pmEnded)");
     }

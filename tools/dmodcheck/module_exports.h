@@ -30,6 +30,7 @@ struct Export<Result(DM_CALL*)(Args...)> {
 };
 
 // X(type, name) for each export, in the header's order.
+// clang-format off
 #define DMODCHECK_EXPORTS(X)                                                                              \
     X(DmInitModuleFn, DmInitModule) X(DmHandleFn, DmDeInitModule) X(DmVersionFn, DmGetVersion)              \
     X(DmTextFn, DmGetName) X(DmTextFn, DmGetExts) X(DmTextFn, DmGetAbout) X(DmHandleIntFn, DmLastError)     \
@@ -44,6 +45,7 @@ struct Export<Result(DM_CALL*)(Args...)> {
     X(DmGetInfo1Fn, DmGetInfo1) X(DmGetInfo2Fn, DmGetInfo2) X(DmBoolOutFn, DmCanSetVolume)                  \
     X(DmGetVolumeFn, DmGetVolume) X(DmSetVolumeFn, DmSetVolume) X(DmBoolOutFn, DmHasEQ)                     \
     X(DmSetIntFn, DmUseEQ) X(DmEQFn, DmEQ)
+// clang-format on
 
 struct ModuleExports {
 #define DMODCHECK_FIELD(type, name) Export<type> name{#name};

@@ -19,7 +19,10 @@ using std::chrono::milliseconds;
 constexpr std::int64_t kPositionSlackMs = 1000;
 constexpr milliseconds kQuietWhilePaused{300};
 
-std::string Text(std::int64_t value) { return std::to_string(value); }
+template <typename Number>
+std::string Text(Number value) {
+    return std::to_string(value);
+}
 
 std::int64_t BytesPerSecond(const BlockFormat& f) {
     return static_cast<std::int64_t>(f.bits) / 8 * f.channels * f.rate;
@@ -33,8 +36,7 @@ std::int64_t DurationMs(std::uint64_t bytes, const BlockFormat& f) {
 void ExpectOutputEnded(Session& s, OutputCapture& out, const std::string& when) {
     const auto actions = out.Actions();
     s.Expect(actions == std::vector<int>{1, 0},
-             "the output actions were " + Text(static_cast<std::int64_t>(actions.size())) +
-                 " calls, not one start and one end, " + when);
+             "the output actions were " + Text(actions.size()) + " calls, not one start and one end, " + when);
 }
 
 void CheckOpen(Session& s) {
@@ -111,9 +113,8 @@ void CheckPlayToCallbacks(Session& s) {
     s.RequireCall(s.dm.DmSetOutCB(h, nullptr, nullptr, nullptr), h, "DmSetOutCB without callbacks");
     const bool played = s.dm.DmPlay(h);
     const std::int32_t code = s.TakeError(h);
-    s.Expect(!played && code == errNoCallback,
-             "DmPlay to callbacks that are not set answered " + Text(played) + " with error " + Text(code) +
-                 " (expected errNoCallback 9)");
+    s.Expect(!played && code == errNoCallback, "DmPlay to callbacks that are not set answered " + Text(played) +
+                                                   " with error " + Text(code) + " (expected errNoCallback 9)");
     s.Require(!played && s.Mode(h) == pmReady, "the refused DmPlay left pmReady");
 
     s.RequireCall(s.dm.DmSetOutCB(h, &OutputCapture::Data, &OutputCapture::Action, &out), h, "DmSetOutCB");
@@ -149,8 +150,8 @@ void CheckEndedOnceAndReplay(Session& s) {
     s.Play(h);
     s.WaitForEnd(h);
     s.Expect(second.Bytes() == first.Bytes() && second.Hash() == first.Hash(),
-             "the second playback gave " + Text(static_cast<std::int64_t>(second.Bytes())) +
-                 " bytes, the first " + Text(static_cast<std::int64_t>(first.Bytes())) + (second.Bytes() == first.Bytes() ? " (other data)" : ""));
+             "the second playback gave " + Text(second.Bytes()) + " bytes, the first " + Text(first.Bytes()) +
+                 (second.Bytes() == first.Bytes() ? " (other data)" : ""));
     s.dm.DmDeInitModule(h);
 }
 
@@ -164,8 +165,7 @@ void CheckPauseResume(Session& s) {
     const std::size_t paused = out.Blocks();
     std::this_thread::sleep_for(kQuietWhilePaused);
     s.Expect(out.Blocks() == paused && paused <= 2,
-             Text(static_cast<std::int64_t>(out.Blocks())) + " blocks arrived by " + Text(2 * kQuietWhilePaused.count()) +
-                 " ms into the pause");
+             Text(out.Blocks()) + " blocks arrived by " + Text(2 * kQuietWhilePaused.count()) + " ms into the pause");
     out.Hold();  // the next block keeps the playback in pmPlaying while it is read
     s.RequireCall(s.dm.DmResume(h), h, "DmResume while paused");
     const std::int32_t resumed = s.Mode(h);
@@ -195,8 +195,7 @@ void CheckSetPos(Session& s) {
     s.RequireCall(s.dm.DmPause(h), h, "DmPause");
     out.Release();
 
-    s.Expect(s.dm.DmSetPos(h, target), "DmSetPos(" + Text(target) + ") while paused answered false (error " +
-                                           Text(s.TakeError(h)) + ")");
+    s.RequireCall(s.dm.DmSetPos(h, target), h, "DmSetPos(" + Text(target) + ") while paused");
     const std::int32_t position = s.dm.DmGetPos(h);
     s.Expect(std::abs(position - target) <= kPositionSlackMs,
              "after DmSetPos(" + Text(target) + ") DmGetPos answered " + Text(position));
@@ -276,7 +275,8 @@ struct WavContents {
 
 std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
     std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -285,12 +285,11 @@ WavContents ReadWav(const std::string& path) {
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     WavContents wav;
     if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0) {
-        wav.problem = "no RIFF/WAVE file (" + Text(static_cast<std::int64_t>(file.size())) + " bytes)";
+        wav.problem = "no RIFF/WAVE file (" + Text(file.size()) + " bytes)";
         return wav;
     }
     if (Le(file, 4, 4) != file.size() - 8) {
-        wav.problem = "the RIFF size " + Text(Le(file, 4, 4)) + " does not match the file's " +
-                      Text(static_cast<std::int64_t>(file.size()));
+        wav.problem = "the RIFF size " + Text(Le(file, 4, 4)) + " does not match the file's " + Text(file.size());
         return wav;
     }
     bool haveFormat = false;
@@ -298,7 +297,8 @@ WavContents ReadWav(const std::string& path) {
         const std::uint32_t size = Le(file, at + 4, 4);
         if (at + 8 + size > file.size()) break;
         if (file.compare(at, 4, "fmt ") == 0 && size >= 16) {
-            wav.format = {static_cast<std::int32_t>(Le(file, at + 22, 2)), static_cast<std::int32_t>(Le(file, at + 10, 2)),
+            wav.format = {static_cast<std::int32_t>(Le(file, at + 22, 2)),
+                          static_cast<std::int32_t>(Le(file, at + 10, 2)),
                           static_cast<std::int32_t>(Le(file, at + 12, 4))};
             haveFormat = true;
         } else if (file.compare(at, 4, "data") == 0) {
@@ -340,8 +340,7 @@ void CheckFileOutput(Session& s) {
     s.Play(h);
     s.WaitForEnd(h);
     s.Expect(out.Bytes() == wav.data.size() && out.Hash() == Fnv1a(wav.data),
-             "the WAV file holds " + Text(static_cast<std::int64_t>(wav.data.size())) +
-                 " bytes of data, the callbacks got " + Text(static_cast<std::int64_t>(out.Bytes())) +
+             "the WAV file holds " + Text(wav.data.size()) + " bytes of data, the callbacks got " + Text(out.Bytes()) +
                  (out.Bytes() == wav.data.size() ? " (other data)" : ""));
     s.dm.DmDeInitModule(h);
 }
@@ -370,8 +369,7 @@ void CheckSecondInstance(Session& s) {
     firstOut.Release();
     s.WaitForEnd(first);
     s.Expect(firstOut.Bytes() == secondOut.Bytes() && firstOut.Hash() == secondOut.Hash(),
-             "the two instances delivered " + Text(static_cast<std::int64_t>(firstOut.Bytes())) + " and " +
-                 Text(static_cast<std::int64_t>(secondOut.Bytes())) + " bytes" +
+             "the two instances delivered " + Text(firstOut.Bytes()) + " and " + Text(secondOut.Bytes()) + " bytes" +
                  (firstOut.Bytes() == secondOut.Bytes() ? " (other data)" : ""));
     s.Expect(s.dm.DmDeInitModule(second) && s.dm.DmDeInitModule(first), "DmDeInitModule answered false");
 }

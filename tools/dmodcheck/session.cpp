@@ -96,13 +96,9 @@ void Session::OpenSample(DmHandle h, OutputCapture& out) {
     RequireCall(dm.DmOpen(h), h, "DmOpen of the sample");
 }
 
-void Session::InitStream(DmHandle h) {
-    RequireCall(dm.DmInitStream(h), h, "DmInitStream of the sample");
-}
+void Session::InitStream(DmHandle h) { RequireCall(dm.DmInitStream(h), h, "DmInitStream of the sample"); }
 
-void Session::Play(DmHandle h) {
-    RequireCall(dm.DmPlay(h), h, "DmPlay");
-}
+void Session::Play(DmHandle h) { RequireCall(dm.DmPlay(h), h, "DmPlay"); }
 
 void Session::PlayHeld(DmHandle h, OutputCapture& out) {
     out.Hold();
@@ -116,7 +112,8 @@ void Session::WaitForEnd(DmHandle h) {
     while (std::chrono::steady_clock::now() < deadline) {
         mode = Mode(h);
         if (mode == pmEnded) return;
-        if (mode != pmPlaying && mode != pmPaused) Fail("the playback went to " + ModeName(mode) + " instead of pmEnded");
+        if (mode != pmPlaying && mode != pmPaused)
+            Fail("the playback went to " + ModeName(mode) + " instead of pmEnded");
         std::this_thread::sleep_for(kPollPeriod);
     }
     Fail("the playback did not reach pmEnded within " + std::to_string(options.PlayLimit().count() / 1000) +
