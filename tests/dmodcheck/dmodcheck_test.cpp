@@ -97,6 +97,8 @@ struct BrokenCase {
     const char* module;
     std::vector<std::string> failingRules;  // a part of each failing rule's line
     std::string seen;                       // what the output must say
+    // Short for the hang alone: a crash under a sanitizer takes a while to report.
+    const char* timeout = "5";
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.module; }
@@ -106,7 +108,7 @@ class BrokenModule : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenModule, FailsNamingTheRule) {
     const BrokenCase& c = GetParam();
     TempDir dir;
-    const ProgramRun run = RunCheck(std::string(BROKEN_MODULE_DIR) + "/" + c.module, MakeSample(dir, "wav"), "1");
+    const ProgramRun run = RunCheck(std::string(BROKEN_MODULE_DIR) + "/" + c.module, MakeSample(dir, "wav"), c.timeout);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const auto failures = LinesStartingWith(run.output, "FAIL");
     EXPECT_EQ(failures.size(), c.failingRules.size()) << run.output;
@@ -120,24 +122,26 @@ TEST_P(BrokenModule, FailsNamingTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenModule,
-    ::testing::Values(
-        BrokenCase{"broken_bad_handle.dmod",
-                   {"FAIL  bad handle (null)", "FAIL  bad handle (other memory)"},
-                   "DmCanPause answered 1 (expected 0)"},
-        BrokenCase{"broken_crash.dmod", {"FAIL  bad handle (null)"}, "in DmGetSize"},
-        BrokenCase{"broken_size_query.dmod",
-                   {"FAIL  DmGetName: size-query protocol"},
-                   "the buffer was written with size len (one short)"},
-        BrokenCase{"broken_hang.dmod", {"FAIL  DmStop: from pmPlaying"}, "DmStop did not return within 1 s (hang)"},
-        BrokenCase{"broken_ended_twice.dmod",
-                   {"FAIL  pmEnded read once"},
-                   "after pmEnded the mode read pmEnded, then pmOpened"},
-        BrokenCase{"broken_one_instance.dmod",
-                   {"FAIL  a second instance beside the first"},
-                   "DmInitModule gave the handle of the live instance again"},
-        BrokenCase{"broken_missing_export.dmod",
-                   {"FAIL  the library loads and exports all 42 functions"},
-                   "missing exports: DmSetExtras\n0 ok, 1 failed, 0 skipped"}),
+    ::testing::Values(BrokenCase{"broken_bad_handle.dmod",
+                                 {"FAIL  bad handle (null)", "FAIL  bad handle (other memory)"},
+                                 "DmCanPause answered 1 (expected 0)"},
+                      BrokenCase{"broken_crash.dmod", {"FAIL  bad handle (null)"}, "in DmGetSize"},
+                      BrokenCase{"broken_size_query.dmod",
+                                 {"FAIL  DmGetName: size-query protocol"},
+                                 "the buffer was written with size len (one short)"},
+                      BrokenCase{"broken_hang.dmod",
+                                 {"FAIL  DmStop: from pmPlaying"},
+                                 "DmStop did not return within 2 s (hang)",
+                                 "2"},
+                      BrokenCase{"broken_ended_twice.dmod",
+                                 {"FAIL  pmEnded read once"},
+                                 "after pmEnded the mode read pmEnded, then pmOpened"},
+                      BrokenCase{"broken_one_instance.dmod",
+                                 {"FAIL  a second instance beside the first"},
+                                 "DmInitModule gave the handle of the live instance again"},
+                      BrokenCase{"broken_missing_export.dmod",
+                                 {"FAIL  the library loads and exports all 42 functions"},
+                                 "missing exports: DmSetExtras\n0 ok, 1 failed, 0 skipped"}),
     [](const auto& info) {
         return std::string(info.param.module).substr(7, std::string(info.param.module).find('.') - 7);
     });
