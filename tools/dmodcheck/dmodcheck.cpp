@@ -63,6 +63,9 @@ CommandLine Parse(int argc, char** argv) {
         }
     }
     if (modules.size() != 1 && !line.help && line.error.empty()) line.error = "name one module";
+    if (!line.options.samplePath.empty() && !std::filesystem::is_regular_file(line.options.samplePath)) {
+        line.error = "no sample file " + line.options.samplePath;
+    }
     // An absolute path, so that the loader does not search its own folders.
     if (modules.size() == 1) line.options.modulePath = std::filesystem::absolute(modules[0]).string();
     return line;
