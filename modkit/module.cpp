@@ -143,6 +143,7 @@ bool Module::Open() {
         return false;
     }
     engine_.RequestPause(false);
+    settings_.CanSetPos = true;  // an earlier callback stream's answer is not this input's
     try {
         OpenInput();
     } catch (const ModuleError& e) {

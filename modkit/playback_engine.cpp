@@ -9,6 +9,19 @@
 
 namespace dmkit {
 
+namespace {
+
+// The largest block of whole frames (one sample of every channel, the
+// stream's block align). A frame wider than the largest block cannot be
+// kept whole; such a stream keeps the largest block.
+std::uint32_t WholeFramesBlock(const StreamSettings& s) {
+    const std::uint64_t frame = (std::uint64_t{s.Bits} + 7) / 8 * s.Channels;
+    if (frame == 0 || frame > kMaxReadBlock) return kMaxReadBlock;
+    return kMaxReadBlock - static_cast<std::uint32_t>(kMaxReadBlock % frame);
+}
+
+}  // namespace
+
 // --- SeekChannel -----------------------------------------------------------------
 
 void SeekChannel::Open() {
@@ -63,6 +76,7 @@ PlaybackEngine::PlaybackEngine(StreamSettings& settings, std::atomic<std::int32_
 PlaybackEngine::~PlaybackEngine() {
     if (thread_.joinable()) {
         stopRequest_.store(true);
+        driver_.CutOff();
         wake_.Set();
         modeStored_.Set();
         thread_.join();
@@ -101,6 +115,7 @@ void PlaybackEngine::RequestPause(bool pause) {
 
 void PlaybackEngine::Stop() {
     stopRequest_.store(true);
+    driver_.CutOff();  // ends a wait for room on the device or a drain
     wake_.Set();
     Join();
 }
@@ -141,15 +156,15 @@ void PlaybackEngine::Run(StreamSource& source) {
     }
     seeks_.Close();
 
-    const bool stopped = stopRequest_.load();
-    if (stopped) {
-        if (driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
-    } else {
+    bool stopped = stopRequest_.load();
+    if (!stopped) {
         try {
             driver_.DrainOutput();
         } catch (...) {
         }
+        stopped = stopRequest_.load();  // a stop during the drain cuts the rest off
     }
+    if (stopped && driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
     try {
         source.Rewind();
     } catch (...) {
@@ -173,9 +188,12 @@ bool PlaybackEngine::MoveToStartLimit(StreamSource& source) {
 }
 
 void PlaybackEngine::Deliver(StreamSource& source) {
-    std::uint32_t block = source.NextBlockSize(kMaxReadBlock);
+    // Blocks of whole frames, so that a host that works frame by frame never
+    // gets one cut in two at a block edge. (Data that ends in a partial frame
+    // still ends with it: its bytes are kept for a file output.)
+    const std::uint32_t maxBlock = WholeFramesBlock(settings_);
     std::vector<std::uint8_t> buffer;
-    while (block != 0) {
+    for (;;) {
         settings_.Position.store(source.PositionMs());
         driver_.ReclaimPlayedBuffers();
         ServeSeek(source);
@@ -186,12 +204,15 @@ void PlaybackEngine::Deliver(StreamSource& source) {
         }
         if (settings_.Position.load() > settings_.EndLimit.load()) return;
 
+        // Sized here, after any seek, so that the tail after a seek is asked
+        // for as it is rather than as a full block that cannot arrive.
+        const std::uint32_t block = source.NextBlockSize(maxBlock);
+        if (block == 0) return;
         buffer.resize(block);
         const std::uint32_t got = source.Read(buffer.data(), block);
         if (got == 0) return;
         driver_.WriteOutput(buffer.data(), got);
 
-        block = source.NextBlockSize(kMaxReadBlock);
         while (pauseRequest_.load() && !stopRequest_.load()) {
             Wait();
             if (stopRequest_.load()) break;

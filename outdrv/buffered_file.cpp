@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace outdrv {
@@ -42,19 +43,33 @@ bool BufferedFile::Flush() {
 }
 
 bool BufferedFile::WriteOut(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
-    while (size > 0 && !failed_) {
+    // Disk full, I/O error, or a device that takes nothing.
+    if (!failed_ && !WriteAll(data, size, offset)) failed_ = true;
+    return !failed_;
+}
+
+bool BufferedFile::WriteAll(const std::uint8_t* data, std::size_t size, std::int64_t offset) const {
+    if (fd_ < 0) return false;
+    while (size > 0) {
         const ssize_t done = offset < 0 ? ::write(fd_, data, size)
                                         : ::pwrite(fd_, data, size, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            failed_ = true;  // disk full, I/O error, or a device that takes nothing
-            break;
-        }
+        if (done <= 0) return false;
         data += done;
         size -= static_cast<std::size_t>(done);
         if (offset >= 0) offset += done;
     }
-    return !failed_;
+    return true;
+}
+
+std::optional<std::uint64_t> BufferedFile::SizeOnDisk() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool BufferedFile::PatchAfterFailure(std::uint64_t offset, const void* data, std::size_t size) {
+    return WriteAll(static_cast<const std::uint8_t*>(data), size, static_cast<std::int64_t>(offset));
 }
 
 bool BufferedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {

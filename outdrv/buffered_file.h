@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,20 @@ public:
     bool Flush();
     // Overwrites bytes already on disk; call after Flush.
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    // After a failure: how many bytes the file holds, and an overwrite of
+    // some of them (which a full disk still takes). The failure stays.
+    std::optional<std::uint64_t> SizeOnDisk() const;
+    bool PatchAfterFailure(std::uint64_t offset, const void* data, std::size_t size);
     // Closes the file in any case; false when it failed or had failed before.
     bool Close();
 
     bool failed() const { return failed_; }
 
 private:
-    // Writes all of data at offset, or at the end of what was written when offset < 0.
+    // Writes all of data at offset, or at the end of what was written when
+    // offset < 0; a failure sticks.
     bool WriteOut(const std::uint8_t* data, std::size_t size, std::int64_t offset);
+    bool WriteAll(const std::uint8_t* data, std::size_t size, std::int64_t offset) const;
 
     int fd_ = -1;
     bool failed_ = false;

@@ -44,6 +44,7 @@ std::unique_ptr<OutputBackend> OutputDriver::MakeBackend(std::int32_t mode) {
 void OutputDriver::OpenOutput() {
     const std::int32_t mode = settings_.OutputMode;
     if (backend_) CloseOutput();  // an output left open is finished, not cut off
+    cutOff_.store(false);
     outMode_.store(mode);
     backend_ = MakeBackend(mode);
 }

@@ -54,6 +54,12 @@ public:
     void ReclaimPlayedBuffers();
     void ResetWaveOut();
 
+    // Any thread: the playback is being stopped. A write that waits for room
+    // on the device drops its block and a drain stops waiting, so that the
+    // playback thread comes to its reset at once. Cleared by OpenOutput.
+    void CutOff() { cutOff_.store(true); }
+    bool cutOff() const { return cutOff_.load(); }
+
     // Volume of the current OutputMode setting (not the running output's).
     bool CanSetOutputVolume(bool& leftRight);
     bool SetOutputVolume(std::uint32_t volume);
@@ -82,6 +88,7 @@ private:
     DriverOptions options_;
     std::atomic<std::int32_t> outMode_{-1};
     std::atomic<bool> isOpen_{false};
+    std::atomic<bool> cutOff_{false};
     const std::unique_ptr<OpenWaveOut> openWaveOut_;  // outlives the backend that registers in it
     std::unique_ptr<OutputBackend> backend_;
 };

@@ -1,5 +1,6 @@
 #include "wav_writer.h"
 
+#include <algorithm>
 #include <array>
 
 namespace outdrv {
@@ -39,6 +40,12 @@ bool PatchU32(BufferedFile& file, std::uint32_t offset, std::uint32_t value) {
     return file.WriteAt(offset, le.data(), le.size());
 }
 
+// RIFF size for N data bytes: the header after the size field, the data and
+// the pad byte after odd data.
+std::uint32_t RiffSizeFor(std::uint32_t dataSize) {
+    return (WavWriter::kHeaderSize - 8) + dataSize + (dataSize & 1u);
+}
+
 }  // namespace
 
 WavFormat WavFormatFor(std::uint32_t channels, std::uint32_t sampleRate, std::uint32_t bits) {
@@ -53,6 +60,8 @@ WavFormat WavFormatFor(std::uint32_t channels, std::uint32_t sampleRate, std::ui
 
 bool WavWriter::Open(const std::string& path, const WavFormat& format) {
     dataBytes_ = 0;
+    handedBytes_ = 0;
+    blockAlign_ = format.blockAlign != 0 ? format.blockAlign : 1;
     if (!file_.Create(path)) return false;
     LittleEndian header;
     header.Text("RIFF");
@@ -74,6 +83,7 @@ bool WavWriter::Open(const std::string& path, const WavFormat& format) {
 
 bool WavWriter::Append(const std::uint8_t* block, std::uint32_t size) {
     if (dataBytes_ + size > maxDataBytes_) return false;
+    handedBytes_ += size;
     if (!file_.Append(block, size)) return false;
     dataBytes_ += size;
     return true;
@@ -83,11 +93,29 @@ bool WavWriter::Finish() {
     const bool odd = (dataBytes_ & 1) != 0;
     const std::uint8_t pad = 0;
     const auto dataSize = static_cast<std::uint32_t>(dataBytes_);
-    const std::uint32_t riffSize = (kHeaderSize - 8) + dataSize + (odd ? 1 : 0);
     const bool ok = (!odd || file_.Append(&pad, 1)) && file_.Flush() &&
                     PatchU32(file_, kDataSizeOffset, dataSize) &&
-                    PatchU32(file_, kRiffSizeOffset, riffSize);
+                    PatchU32(file_, kRiffSizeOffset, RiffSizeFor(dataSize));
+    if (file_.failed()) DescribeWhatReachedTheFile();
     return file_.Close() && ok;
+}
+
+void WavWriter::DescribeWhatReachedTheFile() {
+    const auto held = file_.SizeOnDisk();
+    if (!held || *held < kHeaderSize) return;  // not even the header: nothing to describe
+    // The data that went out in order, the part of a block that was being
+    // written when the loss came included (but not a pad byte).
+    std::uint64_t data = std::min<std::uint64_t>(*held - kHeaderSize, handedBytes_);
+    data -= data % blockAlign_;
+    const auto dataSize = static_cast<std::uint32_t>(data);
+    // The pad byte is counted only where a byte follows the data.
+    const auto riffSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(RiffSizeFor(dataSize), *held - 8));
+    LittleEndian sizes;
+    sizes.U32(dataSize);
+    sizes.U32(riffSize);
+    if (file_.PatchAfterFailure(kDataSizeOffset, sizes.data(), 4)) {
+        file_.PatchAfterFailure(kRiffSizeOffset, sizes.data() + 4, 4);
+    }
 }
 
 }  // namespace outdrv

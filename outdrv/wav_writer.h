@@ -37,15 +37,22 @@ public:
     // would outgrow what the header's sizes can count (nothing of it is written).
     bool Append(const std::uint8_t* block, std::uint32_t size);
     // Pads, writes out the buffer, patches both sizes and closes; each step only
-    // after the one before succeeded. The file is closed in any case.
+    // after the one before succeeded. After a lost write (a full disk) the
+    // sizes describe the whole frames that did reach the file, where the file
+    // still takes that patch, and the answer is false. The file is closed in
+    // any case.
     bool Finish();
 
     std::uint64_t dataBytes() const { return dataBytes_; }
 
 private:
+    void DescribeWhatReachedTheFile();
+
     BufferedFile file_;
     std::uint64_t maxDataBytes_;
-    std::uint64_t dataBytes_ = 0;
+    std::uint64_t dataBytes_ = 0;    // taken
+    std::uint64_t handedBytes_ = 0;  // given to the file, a failed block included
+    std::uint16_t blockAlign_ = 1;
 };
 
 }  // namespace outdrv

@@ -48,6 +48,7 @@ WaveOutOutput::~WaveOutOutput() { shared_.Set(nullptr); }
 void WaveOutOutput::Write(const std::uint8_t* block, std::uint32_t size) {
     if (settings().UseOutCB.load()) driver().CallOutCB(block, size);
     WaitForInFlightBelow(SlotCount(settings()));
+    if (driver().cutOff()) return;  // stopping: the block would only be reset away
 
     auto owned = std::make_unique<Block>();
     owned->bytes.assign(block, block + size);
@@ -66,7 +67,7 @@ void WaveOutOutput::Write(const std::uint8_t* block, std::uint32_t size) {
 
 void WaveOutOutput::WaitForInFlightBelow(std::uint32_t limit) {
     ReclaimPlayedBuffers();
-    while (inFlight_ >= limit) {
+    while (inFlight_ >= limit && !driver().cutOff()) {
         PollPause();
         ReclaimPlayedBuffers();
     }

@@ -1,9 +1,9 @@
 // omMMSystem: blocks go to a wave-out device, at most BufferCount at a time.
 // The device posts a notice per played block to the playback thread's
 // message queue; ReclaimPlayedBuffers takes them there and frees the blocks.
-// Waits poll every 77 ms and end sooner when a notice arrives. The volume
-// of the device is set and read through the open device, or through a device
-// opened just for that.
+// Waits poll every 77 ms, end sooner when a notice arrives, and end when the
+// driver is cut off (a stop). The volume of the device is set and read
+// through the open device, or through a device opened just for that.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "message_queue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -43,9 +44,20 @@ private:
     std::map<int, std::shared_ptr<Queue>> queues_;
 };
 
-Registry& TheRegistry() {
-    static auto* registry = new Registry;  // outlives every thread's exit
-    return *registry;
+// Freed when the library is unloaded or the program ends, so that a host
+// that loads a module per file does not keep one per load. A thread that
+// ends after that (past the end of the program) finds it gone and has
+// nothing to remove; the flag, trivially destructible, stays readable.
+std::atomic<bool> registryGone{false};
+
+struct RegistryHolder {
+    Registry registry;
+    ~RegistryHolder() { registryGone.store(true); }
+};
+
+Registry* TheRegistry() {
+    static RegistryHolder holder;
+    return registryGone.load() ? nullptr : &holder.registry;
 }
 
 struct ThreadState {
@@ -53,7 +65,8 @@ struct ThreadState {
     std::shared_ptr<Queue> queue;
     std::map<std::uint32_t, ThreadMessageHandler> handlers;
     ~ThreadState() {
-        if (queue) TheRegistry().Remove(id, queue.get());
+        if (!queue) return;
+        if (Registry* registry = TheRegistry()) registry->Remove(id, queue.get());
     }
 };
 
@@ -65,15 +78,24 @@ int EnsureMessageQueue() {
     if (!tls.queue) {
         tls.id = CurrentThreadId();
         tls.queue = std::make_shared<Queue>();
-        TheRegistry().Add(tls.id, tls.queue);
+        if (Registry* registry = TheRegistry()) registry->Add(tls.id, tls.queue);
     }
     return tls.id;
 }
 
-bool HasMessageQueue(int threadId) { return TheRegistry().Find(threadId) != nullptr; }
+namespace {
+
+std::shared_ptr<Queue> FindQueue(int threadId) {
+    Registry* registry = TheRegistry();
+    return registry != nullptr ? registry->Find(threadId) : nullptr;
+}
+
+}  // namespace
+
+bool HasMessageQueue(int threadId) { return FindQueue(threadId) != nullptr; }
 
 bool PostThreadMessage(int threadId, const ThreadMessage& message) {
-    const auto queue = TheRegistry().Find(threadId);
+    const auto queue = FindQueue(threadId);
     if (!queue) return false;
     {
         std::lock_guard lock(queue->mutex);

@@ -18,15 +18,12 @@ constexpr std::string_view kAlsaPrefix = "alsa:";
 std::vector<WaveOutDeviceInfo> ReadDevices() {
     const char* env = std::getenv(kWaveOutEnvironment);
     const std::string_view choice = env != nullptr ? env : "";
-    std::vector<WaveOutDeviceInfo> devices;
+    if (choice == "null") return {NullDeviceInfo()};
     if (choice.substr(0, kAlsaPrefix.size()) == kAlsaPrefix) {
         const std::string pcm(choice.substr(kAlsaPrefix.size()));
-        devices.push_back({"ALSA " + pcm, WaveOutBackend::Alsa, pcm});
-    } else if (choice != "null") {
-        devices = AlsaDevices();
+        return {{"ALSA " + pcm, WaveOutBackend::Alsa, pcm}};
     }
-    devices.push_back(NullDeviceInfo());
-    return devices;
+    return AlsaDevices();
 }
 
 struct DeviceList {

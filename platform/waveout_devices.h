@@ -1,12 +1,12 @@
 // Wave-out device numbering, shared by the device layer and tools/dmdevices:
-// ALSA's default device and the hardware devices ALSA lists, when it has any,
-// then the null device, which is always present and always last. Number -1
-// (WAVE_MAPPER) is the first device: ALSA's default, or the null device on a
-// machine without sound.
+// ALSA's default device and the hardware devices ALSA lists. A machine
+// without sound has none, so a playback to the sound device fails there
+// instead of running silently. Number -1 (WAVE_MAPPER) is the first device.
 //
-// The environment variable DMOD_WAVEOUT changes the list for tests and
-// checks: "null" leaves only the null device; "alsa:NAME" lists the ALSA PCM
-// NAME (e.g. an ALSA file or null plugin) as device 0, before the null device.
+// The environment variable DMOD_WAVEOUT replaces the list for tests and
+// checks: "null" offers only the null device (silent, real-time pace);
+// "alsa:NAME" offers only the ALSA PCM NAME (e.g. an ALSA file or null
+// plugin) as device 0.
 #pragma once
 
 #include <atomic>

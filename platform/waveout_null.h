@@ -1,9 +1,10 @@
-// The null wave-out device: always present, plays nothing, but takes each
-// block at the real-time pace of its format, so that a machine without sound
-// runs the real playback path. While recording is on it keeps what it was
-// given: per open, the format, the bytes played in order (after the volume
-// gain), each piece with its volume and time, the bytes queued, the most
-// blocks ever queued at once and the resets.
+// The null wave-out device, offered when DMOD_WAVEOUT=null: plays nothing,
+// but takes each block at the real-time pace of its format, so that tests
+// and checks on a machine without sound run the real playback path. While
+// recording is on it keeps what it was given: per open, the format, the
+// bytes played in order (after the volume gain), each piece with its volume
+// and time, the bytes queued, the most blocks ever queued at once and the
+// resets.
 #pragma once
 
 #include <chrono>

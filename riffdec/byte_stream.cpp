@@ -94,6 +94,11 @@ private:
 std::unique_ptr<ByteStream> OpenFileStream(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw dmkit::ModuleError(errInput, "cannot open input file");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw dmkit::ModuleError(errInput, "input is not a readable file");
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     return std::make_unique<FileStream>(fd);
 }

@@ -108,7 +108,8 @@ std::uint32_t WaveInput::Tell() {
 }
 
 bool WaveInput::SeekMs(std::uint32_t ms) {
-    const std::uint32_t target = (ms / 1000 * s_.Bits / 8) * s_.Channels * s_.SampleRate;
+    // 64 bits: a far target must fail, not wrap to a place inside the data.
+    const std::uint64_t target = (std::uint64_t{ms / 1000} * s_.Bits / 8) * s_.Channels * s_.SampleRate;
     if (!stream_ || target >= Size()) return false;
     const std::uint64_t was = stream_->Tell();
     if (!stream_->Seek(static_cast<std::uint64_t>(dataOffset_) + target)) {

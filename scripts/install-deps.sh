@@ -6,8 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
-  libvorbis-dev vorbis-tools
-  ffmpeg
+  libvorbis-dev vorbis-tools ffmpeg
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core

@@ -1,9 +1,11 @@
 // One Ogg Vorbis stream decoded by libvorbisfile into 16-bit signed
-// little-endian interleaved PCM, exactly as the library gives it.
+// little-endian interleaved PCM, channels in WAV order.
 //
-// A chain of links plays on while the links keep the first link's channels
-// and rate; the first link in another format ends the data. A hole in the
-// data (a lost or corrupt page) is skipped; any other decoder error ends it.
+// The links of a chain play on while they keep the first link's channels and
+// rate and libvorbis can set up a decoder for them; the first link that does
+// not ends the data, and the rest of the stream cannot be delivered. A hole
+// in the data (a lost or corrupt page) is skipped; any other decoder error
+// also ends the data short of the stream's end.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +28,9 @@ struct VorbisFormat {
 
 class VorbisDecoder {
 public:
-    // Starts decoding source from its current offset (the stream's start).
-    // Throws ModuleError(errInput) when the stream is not Ogg Vorbis.
+    // Starts decoding source from its current offset (the stream's start), at
+    // the first sample. Throws ModuleError(errInput) when the stream is not Ogg
+    // Vorbis or its first link cannot be decoded.
     explicit VorbisDecoder(ByteSource& source);
     ~VorbisDecoder();
     VorbisDecoder(const VorbisDecoder&) = delete;
@@ -38,23 +41,31 @@ public:
     // Frames of the links that play (see above); nothing for a stream that
     // cannot seek, whose length is known only at its end.
     std::optional<std::uint64_t> PlayableFrames() const { return playableFrames_; }
+    // Whether a seekable stream goes on after its playable links.
+    bool MoreAfterPlayable() const { return moreAfterPlayable_; }
     vorbis_comment* Comments();  // the first link's
 
     // Decodes up to n bytes (at least one frame) and returns how many arrived,
     // whole frames; 0 once the data has ended, until the next seek.
     std::size_t ReadPcm(std::uint8_t* out, std::size_t n);
+    // After ReadPcm answered 0: whether the data ended short of the stream's
+    // end (another format, a link that cannot be decoded, a decoder error).
+    bool EndedShort() const { return endedShort_; }
     // Moves to frame (seekable streams only); false when the move failed.
     bool SeekFrame(std::uint64_t frame);
 
 private:
     bool SameFormatAsFirst(const vorbis_info* info) const;
+    void CheckLinkDecoders();
 
     OggVorbis_File file_{};
     VorbisFormat format_;
     bool seekable_ = false;
     std::optional<std::uint64_t> playableFrames_;
+    bool moreAfterPlayable_ = false;
     int link_ = 0;  // the link whose format was last checked
     bool ended_ = false;
+    bool endedShort_ = false;
 };
 
 }  // namespace vorbdec

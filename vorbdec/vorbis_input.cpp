@@ -62,15 +62,20 @@ std::uint32_t VorbisInput::NextBlockSize(std::uint32_t maxBlock) {
     if (!decoder_ || ended_) return 0;
     const std::uint32_t frameBytes = format().FrameBytes();
     std::uint64_t frames = maxBlock / frameBytes;
-    const std::int64_t length = lengthFrames_.load();
-    if (length != kUnknownLength) {
-        const auto lengthFrames = static_cast<std::uint64_t>(length);
-        frames = std::min(frames, lengthFrames > frame_ ? lengthFrames - frame_ : 0);
-    }
     const std::uint32_t endLimit = s_.EndLimit.load();
     if (endLimit != dmkit::kNoEndLimit) {
         const std::uint64_t endFrame = FrameAtMs(endLimit, format().rate);
-        frames = std::min(frames, endFrame > frame_ ? endFrame - frame_ : 0);
+        if (endFrame <= frame_) return 0;
+        frames = std::min(frames, endFrame - frame_);
+    }
+    const std::int64_t length = lengthFrames_.load();
+    if (length != kUnknownLength) {
+        const auto lengthFrames = static_cast<std::uint64_t>(length);
+        if (lengthFrames <= frame_) {
+            NoteEnd(decoder_->MoreAfterPlayable());
+            return 0;
+        }
+        frames = std::min(frames, lengthFrames - frame_);
     }
     return static_cast<std::uint32_t>(frames * frameBytes);
 }
@@ -89,20 +94,21 @@ std::uint32_t VorbisInput::Read(std::uint8_t* buffer, std::uint32_t size) {
     }
     frame_ += got / frameBytes;
     atPlaybackStart_ = false;
-    if (got < size) NoteEnd();
+    if (got < size) NoteEnd(decoder_->EndedShort());
     return got;
 }
 
-void VorbisInput::NoteEnd() {
+void VorbisInput::NoteEnd(bool endedShort) {
     ended_ = true;
-    // Only now does a stream that cannot seek know its length.
-    if (!decoder_->seekable()) lengthFrames_.store(static_cast<std::int64_t>(frame_));
+    // Only now does a stream that cannot seek know its length; data that
+    // ended short ends where it stopped.
+    if (!decoder_->seekable() || endedShort) lengthFrames_.store(static_cast<std::int64_t>(frame_));
+    if (endedShort) lastError_.store(errInput);
 }
 
 void VorbisInput::MoveToEnd() {
-    const std::int64_t length = lengthFrames_.load();
-    if (length != kUnknownLength) frame_ = static_cast<std::uint64_t>(length);
-    ended_ = true;
+    frame_ = static_cast<std::uint64_t>(lengthFrames_.load());
+    NoteEnd(decoder_->MoreAfterPlayable());
 }
 
 bool VorbisInput::SkipForward(std::uint64_t frames) {
@@ -113,7 +119,7 @@ bool VorbisInput::SkipForward(std::uint64_t frames) {
         const std::uint64_t want = std::min(frames, perRound);
         const std::size_t n = decoder_->ReadPcm(scratch.data(), want * frameBytes);
         if (n == 0) {
-            NoteEnd();
+            NoteEnd(decoder_->EndedShort());
             return false;
         }
         frame_ += n / frameBytes;

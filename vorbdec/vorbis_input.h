@@ -2,6 +2,12 @@
 // starts the decoder, and serves the playback engine blocks of PCM with
 // positions, limits and seeks in exact milliseconds.
 //
+// When the data ends short of the stream's end (a later link in another
+// format, a link that cannot be decoded) the rest cannot go out through an
+// output opened for the first format: the input records errInput as the last
+// error, so that the playback ends with it, and the playable length becomes
+// the time reached.
+//
 // Threads: Open, StartDecoder and Close run on the caller's thread while no
 // playback runs; the StreamSource operations on the playback thread.
 // DurationMs may be asked from the caller's thread during playback and reads
@@ -21,7 +27,8 @@ namespace vorbdec {
 
 class VorbisInput final : public dmkit::StreamSource {
 public:
-    explicit VorbisInput(dmkit::StreamSettings& settings) : s_(settings) {}
+    VorbisInput(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError)
+        : s_(settings), lastError_(lastError) {}
     ~VorbisInput() override;
 
     void Open();  // throws ModuleError
@@ -35,8 +42,9 @@ public:
 
     const VorbisFormat& format() const { return decoder_->format(); }
     vorbis_comment* Comments() { return decoder_->Comments(); }
-    // The playable length; throws ModuleError(errInput) while it is unknown
-    // (a stream that cannot seek, before its end).
+    // The playable length (the time reached once the data ended short);
+    // throws ModuleError(errInput) while it is unknown (a stream that cannot
+    // seek, before its end).
     std::uint32_t DurationMs() const;
 
     // StreamSource. Blocks hold whole frames and stop at the end limit.
@@ -55,9 +63,10 @@ private:
 
     bool SkipForward(std::uint64_t frames);  // decodes and drops; false at the end
     void MoveToEnd();
-    void NoteEnd();
+    void NoteEnd(bool endedShort);
 
     dmkit::StreamSettings& s_;
+    std::atomic<std::int32_t>& lastError_;
     std::unique_ptr<ByteSource> source_;
     std::unique_ptr<VorbisDecoder> decoder_;
     std::atomic<std::int64_t> lengthFrames_{kUnknownLength};

@@ -17,7 +17,7 @@ outdrv::DriverOptions FullSpeedFileOutput() {
 
 }  // namespace
 
-VorbisModule::VorbisModule() : dmkit::Module(dmkit::DefaultModeRules(), FullSpeedFileOutput()), input_(settings_) {}
+VorbisModule::VorbisModule() : dmkit::Module(dmkit::DefaultModeRules(), FullSpeedFileOutput()), input_(settings_, lastError_) {}
 
 void VorbisModule::OpenInput() {
     text_ = DmTextInfo{};

@@ -2,7 +2,10 @@
 // byte after odd data, truncation of an old file, open and write failures
 // (a full device), and the pause per block.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -169,6 +172,69 @@ TEST_F(FileOutput, FullDiskEndsWithErrOutput) {
     driver.WriteOutput(block.data(), 100);
     driver.CloseOutput();
     EXPECT_EQ(lastError.load(), errOutput) << "a file that could not be finished reported as success";
+}
+
+// A file size limit stands for a disk that fills: writes past it fail
+// (SIGXFSZ ignored) while the bytes already in the file can still be
+// overwritten, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+// After the disk filled, the header describes the whole frames that reached
+// the file, so that what was written plays; the loss is still errOutput.
+TEST_F(FileOutput, AFullDiskLeavesAHeaderForWhatReachedTheFile) {
+    struct Case {
+        const char* name;
+        std::uint32_t channels, bits;
+        std::uint64_t room;  // bytes the file may grow to
+        std::uint32_t dataSize, riffSize;
+    };
+    const Case cases[] = {
+        {"16-bit stereo, full mid-frame", 2, 16, 46 + 100003, 100000, 38 + 100000},
+        {"8-bit mono, odd data without a pad byte", 1, 8, 46 + 1001, 1001, 38 + 1001},
+        {"24-bit stereo, full mid-frame", 2, 24, 46 + 70000, 69996, 38 + 69996},
+        {"full within the header", 2, 16, 30, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.Channels = c.channels;
+        settings.Bits = c.bits;
+        ToFile();
+        lastError.store(errNone);
+        const Bytes pcm = PatternBytes(10 * 16384, 5);
+        {
+            FileSizeLimit limit(c.room);
+            if (ThrownCode([&] { driver.OpenOutput(); }) == errNone) {
+                for (const auto& block : Blocks(pcm, 16384)) {
+                    if (ThrownCode([&] { driver.WriteOutput(block.data(), 16384); }) != errNone) break;
+                }
+                driver.CloseOutput();
+            }
+        }
+        EXPECT_EQ(lastError.load(), errOutput);
+        const Bytes file = ReadFile(*settings.OutputName);
+        ASSERT_EQ(file.size(), std::min<std::uint64_t>(c.room, 46 + pcm.size()));
+        if (file.size() < 46) continue;
+        EXPECT_EQ(testing_support::Le32At(file, 42), c.dataSize);
+        EXPECT_EQ(testing_support::Le32At(file, 4), c.riffSize);
+        EXPECT_TRUE(std::equal(file.begin() + 46, file.begin() + 46 + c.dataSize, pcm.begin()));
+    }
 }
 
 // The writer refuses a block that would make the header's sizes wrap, and

@@ -31,7 +31,7 @@ TEST(AlsaWaveOut, FilePluginReceivesEveryWholeFrameInOrderWithTheGain) {
     testing_support::TempDir dir;
     const std::string raw = dir.File("out.raw");
     UseAlsaPcm("file:'" + raw + "',raw");
-    ASSERT_EQ(WaveOutDeviceCount(), 2u) << "the ALSA PCM, then the null device";
+    ASSERT_EQ(WaveOutDeviceCount(), 1u) << "the ALSA PCM alone: the null device only when asked for";
     WaveOutCaps caps;
     ASSERT_EQ(WaveOutGetCaps(0, caps), kMmOk);
     EXPECT_NE(caps.name.find("ALSA"), std::string::npos);
@@ -87,9 +87,8 @@ TEST(AlsaWaveOut, APcmThatCannotOpenIsAFailureNotAHang) {
     std::unique_ptr<WaveOut> device;
     EXPECT_EQ(WaveOut::Open(device, 0, MakePcmFormat(2, 44100, 16)), kMmError);
     EXPECT_EQ(device, nullptr);
-    // The null device is still there, last.
-    EXPECT_EQ(WaveOut::Open(device, 1, MakePcmFormat(2, 44100, 16)), kMmOk);
-    EXPECT_EQ(device->Close(), kMmOk);
+    EXPECT_EQ(WaveOut::Open(device, 1, MakePcmFormat(2, 44100, 16)), kMmBadDevice) << "no null device behind it";
+    EXPECT_EQ(device, nullptr);
 }
 
 }  // namespace

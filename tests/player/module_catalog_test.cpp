@@ -43,7 +43,7 @@ class CatalogFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* module : {"riffdec.dmod", "vorbdec.dmod"}) fs::copy_file(BinPath(module), dir.File(module));
-        fs::copy_file(BinPath("player_scripted.dmod"), dir.File("general.dmod"));
+        fs::copy_file(TestModulePath("player_scripted.dmod"), dir.File("general.dmod"));
         std::ofstream(dir.File("general.script")) << "text DmGetExts *.MP3; *.wav;*.ogg;*.tst\n";
         std::ofstream(dir.File("broken.dmod")) << "not a library";
     }

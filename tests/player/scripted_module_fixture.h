@@ -17,8 +17,8 @@
 
 namespace player_testing {
 
-inline std::string ScriptedModulePath() { return testing_support::BinPath("player_scripted.dmod"); }
-inline std::string ScriptedModuleWithoutEqPath() { return testing_support::BinPath("player_scripted_noeq.dmod"); }
+inline std::string ScriptedModulePath() { return testing_support::TestModulePath("player_scripted.dmod"); }
+inline std::string ScriptedModuleWithoutEqPath() { return testing_support::TestModulePath("player_scripted_noeq.dmod"); }
 
 // How the scripted module logs a pointer.
 inline std::string Hex(const void* p) {

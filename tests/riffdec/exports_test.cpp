@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "loaded_module.h"
+#include "memory_stream.h"
 #include "module_api.h"
+#include "wav_file.h"
 
 using testing_support::BinPath;
 using testing_support::ModuleApi;
@@ -215,13 +217,36 @@ TEST_F(RiffExports, SettingsRefusedOutsideTheirModes) {
     EXPECT_TRUE(api.Close(h));
 }
 
-TEST_F(RiffExports, OpenWithoutNameOrMissingFile) {
+TEST_F(RiffExports, OpenWithoutNameMissingFileOrDirectory) {
     EXPECT_FALSE(api.Open(h));
     EXPECT_EQ(api.LastError(h), errInput);
-    EXPECT_TRUE(api.SetInputName(h, "/nonexistent/file.wav"));
-    EXPECT_FALSE(api.Open(h));
-    EXPECT_EQ(api.LastError(h), errInput);
-    EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+    for (const std::string& name : {std::string("/nonexistent/file.wav"), dir.path().string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(api.SetInputName(h, name.c_str()));
+        EXPECT_FALSE(api.Open(h));
+        EXPECT_EQ(api.LastError(h), errInput);
+        EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+    }
+}
+
+// Each open answers for its own input: a file after a stream that could not
+// seek is seekable again.
+TEST_F(RiffExports, CanSetPosIsAnsweredAnewForEachInput) {
+    testing_support::MemoryStream unseekable;
+    unseekable.bytes = testing_support::CanonicalWav(testing_support::PcmFormat{}, testing_support::PatternBytes(400));
+    unseekable.canSeek = false;
+    testing_support::WriteFile(dir.File("a.wav"), unseekable.bytes);
+
+    ASSERT_TRUE(api.SetInputMode(h, imCallback));
+    ASSERT_TRUE(unseekable.Install(api.SetInCB, h));
+    ASSERT_TRUE(api.Open(h));
+    EXPECT_FALSE(api.CanSetPos(h));
+    ASSERT_TRUE(api.Close(h));
+
+    ASSERT_TRUE(api.SetInputMode(h, imFile));
+    ASSERT_TRUE(api.SetInputName(h, dir.File("a.wav").c_str()));
+    ASSERT_TRUE(api.Open(h));
+    EXPECT_TRUE(api.CanSetPos(h));
 }
 
 TEST_F(RiffExports, CallbackInputWithoutCallbacksNamesTheMissingCallback) {

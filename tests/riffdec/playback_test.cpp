@@ -1,8 +1,14 @@
 // The wave module playing end to end through the exports: WAV to WAV, callback
 // output, limits, pause, seek, stop, close, and a random-sequence stress run.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -12,6 +18,7 @@
 #include "module_api.h"
 #include "temp_dir.h"
 #include "wav_file.h"
+#include "waveout.h"
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -89,20 +96,47 @@ TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {
     }
 }
 
-TEST_F(RiffPlayback, CallbackOutputGetsTheDataInBlocks) {
-    const Bytes pcm = PatternBytes(100001);
+// Every block holds whole frames, also where 16384 bytes would cut one in two.
+TEST_F(RiffPlayback, CallbackOutputGetsTheDataInBlocksOfWholeFrames) {
+    const PcmFormat formats[] = {{1, 1, 22050, 8}, {1, 2, 48000, 24}, {1, 6, 44100, 16}, {1, 3, 8000, 32}};
     ToCallbacks();
-    OpenWav(CanonicalWav(PcmFormat{1, 1, 22050, 8}, pcm));
-    ASSERT_TRUE(api.Play(h));
-    ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(sink.AllBytes(), pcm);
-    for (const auto& b : sink.blocks) {
-        EXPECT_LE(b.bytes.size(), 16384u);
-        EXPECT_EQ(b.bits, 8);
-        EXPECT_EQ(b.channels, 1);
-        EXPECT_EQ(b.rate, 22050);
+    for (const PcmFormat& f : formats) {
+        SCOPED_TRACE(::testing::Message() << f.channels << " channels of " << f.bits << " bits");
+        const std::size_t frame = f.channels * f.bits / 8u;
+        const Bytes pcm = PatternBytes(frame * 25001);
+        {
+            std::lock_guard lock(sink.mutex);
+            sink.blocks.clear();
+            sink.actions.clear();
+        }
+        OpenWav(CanonicalWav(f, pcm));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(sink.AllBytes(), pcm);
+        for (const auto& b : sink.blocks) {
+            EXPECT_LE(b.bytes.size(), 16384u);
+            EXPECT_EQ(b.bytes.size() % frame, 0u) << "a block of " << b.bytes.size() << " bytes cuts a frame";
+            EXPECT_EQ(b.bits, f.bits);
+            EXPECT_EQ(b.channels, f.channels);
+            EXPECT_EQ(b.rate, static_cast<int32_t>(f.rate));
+        }
+        EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+        ASSERT_TRUE(api.Close(h));
     }
-    EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+}
+
+// Without a sound device (and without DMOD_WAVEOUT asking for the null one)
+// a playback to the sound device is refused instead of running silently.
+TEST_F(RiffPlayback, WithoutASoundDeviceThePlayFailsWithOutputError) {
+    ::unsetenv("DMOD_WAVEOUT");
+    platform::RefreshWaveOutDevices();
+    for (const auto& device : platform::WaveOutDeviceList()) {
+        if (device.backend != platform::WaveOutBackend::Null) GTEST_SKIP() << "this machine has sound: " << device.name;
+    }
+    OpenWav(CanonicalWav(PcmFormat{}, PatternBytes(4000)));
+    EXPECT_FALSE(api.Play(h));
+    EXPECT_EQ(api.LastError(h), errOutput);
+    EXPECT_EQ(api.GetPlayerMode(h), pmReady);
 }
 
 TEST_F(RiffPlayback, RefusedBlockEndsThePlaybackWithOutputError) {
@@ -152,6 +186,7 @@ TEST_F(RiffPlayback, StartAndEndLimits) {
         {2000, 0, 2 * kCdBytesPerSecond, pcm.size()},
         {2500, 0, 2 * kCdBytesPerSecond, pcm.size()},
         {10000, 0, 0, 0},  // past the end: nothing to deliver, and the playback ends
+        {24348000, 0, 0, 0},  // far past the end, where 32-bit byte arithmetic lands at byte 19904
     };
     ToCallbacks();
     OpenWav(CanonicalWav(PcmFormat{}, pcm));
@@ -180,8 +215,8 @@ TEST_F(RiffPlayback, StartAndEndLimits) {
 // Holds the playback after its first block so that the test can pause it.
 class HeldPlayback : public RiffPlayback {
 protected:
-    void StartHeld(std::size_t seconds = 8) {
-        pcm = PatternBytes(seconds * kCdBytesPerSecond);
+    void StartHeld(std::size_t bytes = 8 * kCdBytesPerSecond) {
+        pcm = PatternBytes(bytes);
         sink.holdAfterFirstBlock = true;
         ToCallbacks();
         OpenWav(CanonicalWav(PcmFormat{}, pcm));
@@ -203,7 +238,10 @@ TEST_F(HeldPlayback, SeekWhilePausedContinuesFromThere) {
     StartHeld();
     EXPECT_TRUE(api.SetPos(h, 5000));
     EXPECT_EQ(api.GetPos(h), 5000);
-    EXPECT_FALSE(api.SetPos(h, 60000)) << "past the end";
+    for (int32_t pastEnd : {60000, 24348000}) {  // the second wraps to byte 19904 in 32 bits
+        EXPECT_FALSE(api.SetPos(h, pastEnd)) << pastEnd;
+        EXPECT_EQ(api.GetPos(h), 5000);
+    }
     EXPECT_EQ(api.GetPlayerMode(h), pmPaused);
     const std::size_t before = sink.BlockCount();
     ASSERT_TRUE(api.Resume(h));
@@ -212,6 +250,24 @@ TEST_F(HeldPlayback, SeekWhilePausedContinuesFromThere) {
     ASSERT_GT(sink.blocks.size(), before);
     EXPECT_EQ(OffsetOf(sink.blocks[before]), 5 * kCdBytesPerSecond);
     EXPECT_EQ(api.LastError(h), errNone);
+}
+
+// A seek into the last, partial block still delivers that block.
+TEST_F(HeldPlayback, SeekIntoTheLastPartialBlockDeliversTheTail) {
+    StartHeld(3 * kCdBytesPerSecond + 8820);  // 3.05 s
+    ASSERT_TRUE(api.SetPos(h, 3000));
+    const std::size_t before = sink.BlockCount();
+    ASSERT_TRUE(api.Resume(h));
+    ASSERT_TRUE(WaitForEnd());
+    Bytes afterSeek;
+    {
+        std::lock_guard lock(sink.mutex);
+        for (std::size_t i = before; i < sink.blocks.size(); ++i)
+            afterSeek.insert(afterSeek.end(), sink.blocks[i].bytes.begin(), sink.blocks[i].bytes.end());
+    }
+    const Bytes tail(pcm.begin() + 3 * kCdBytesPerSecond, pcm.end());
+    EXPECT_EQ(afterSeek.size(), tail.size());
+    EXPECT_TRUE(afterSeek == tail);
 }
 
 TEST_F(HeldPlayback, StopWhilePausedReturnsPromptly) {
@@ -292,6 +348,51 @@ TEST_F(RiffPlayback, RandomTransportSequencesNeverHang) {
         ASSERT_TRUE(end == pmClosed || end == pmOpened) << "sequence " << sequence << " mode " << end;
         api.LastError(h);
     }
+}
+
+// A host that loads the module per file (load, play to the sound device,
+// unload) must not grow: everything the library allocated goes with it.
+TEST(ModuleUnload, LoadPlayUnloadCyclesLeaveNothingAllocated) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "counted in the normal and the address sanitizer builds";
+#endif
+    ::setenv("DMOD_WAVEOUT", "null", 1);
+    TempDir dir;
+    WriteFile(dir.File("in.wav"), CanonicalWav(PcmFormat{1, 1, 8000, 8}, PatternBytes(400)));
+    const auto cycle = [&] {
+        ModuleApi api;
+        api.Load(BinPath("riffdec.dmod"));
+        DmHandle h = api.InitModule();
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(api.SetInputName(h, dir.File("in.wav").c_str()));
+        ASSERT_TRUE(api.Open(h));
+        ASSERT_TRUE(api.InitStream(h));
+        ASSERT_TRUE(api.Play(h));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (api.GetPlayerMode(h) != pmEnded && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(api.LastError(h), errNone);
+        EXPECT_TRUE(api.DeInitModule(h));
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    cycle();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory the unloaded module left";
+#else
+    // The C library's own bookkeeping (thread and library slots) settles in
+    // the first cycles and then grows by a few bytes now and then; a block
+    // left behind per cycle (88 bytes and more) doubles the threshold.
+    constexpr int kWarmUp = 10, kCounted = 30;
+    constexpr std::size_t kThresholdPerCycle = 44;
+    for (int i = 0; i < kWarmUp; ++i) cycle();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kCounted; ++i) cycle();
+    const std::size_t after = mallinfo2().uordblks;
+    std::printf("%d load, play, unload cycles: %zd bytes more in use\n", kCounted,
+                static_cast<std::ptrdiff_t>(after - before));
+    EXPECT_LT(after, before + kCounted * kThresholdPerCycle)
+        << (after - before) << " bytes more after " << kCounted << " cycles";
+#endif
 }
 
 }  // namespace

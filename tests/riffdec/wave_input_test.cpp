@@ -2,6 +2,7 @@
 // byte/millisecond arithmetic, and file input against callback input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,49 @@ TEST(WaveArithmetic, SizesAndSeeksInWholeSeconds) {
     EXPECT_EQ(s.Position.load(), 0u);
     ASSERT_TRUE(input.SeekMs(5000));  // 882000: the last whole second still inside the data
     EXPECT_EQ(input.Tell(), 882000u);
+}
+
+// Byte targets past 4 GiB: 8 channels of 24 bits at 192 kHz take 4608000
+// bytes a second, so a data chunk near 4 GiB (a sparse file here) holds about
+// 932 s. Each seek lands on its own second or fails; none wraps into the data.
+TEST(WaveArithmetic, SeekTargetsBeyond32BitsFailInsteadOfWrapping) {
+    TempDir dir;
+    const std::string path = dir.File("wide.wav");
+    const PcmFormat wide{1, 8, 192000, 24};
+    const std::uint32_t dataBytes = 0xFFFFFFFFu - 44 - 0xFFFFFFFFu % 24;  // whole frames
+    Bytes header = CanonicalWav(wide, {});
+    header[40] = static_cast<std::uint8_t>(dataBytes);
+    header[41] = static_cast<std::uint8_t>(dataBytes >> 8);
+    header[42] = static_cast<std::uint8_t>(dataBytes >> 16);
+    header[43] = static_cast<std::uint8_t>(dataBytes >> 24);
+    WriteFile(path, header);
+    std::filesystem::resize_file(path, 44 + std::uint64_t{dataBytes});
+
+    dmkit::StreamSettings s;
+    s.InputName = path;
+    riffdec::WaveInput input(s);
+    input.Open();
+    ASSERT_TRUE(input.ParseWaveHeader());
+    ASSERT_EQ(input.Size(), dataBytes);
+    input.Rewind();
+    struct Case {
+        std::uint32_t ms;
+        bool lands;
+        std::uint32_t at;  // byte after the seek
+    };
+    const Case cases[] = {
+        {900000, true, 900u * 4608000u},     // 15 min: inside the data
+        {960000, false, 900u * 4608000u},    // 16 min: past the end (wraps to byte 128712704 in 32 bits)
+        {24348000, false, 900u * 4608000u},  // far past the end
+        {932000, true, 932u * 4608000u},     // the last whole second inside
+        {933000, false, 932u * 4608000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(input.SeekMs(c.ms), c.lands);
+        EXPECT_EQ(input.Tell(), c.at);
+        EXPECT_EQ(s.Position.load(), c.at / 4608000u * 1000u);
+    }
 }
 
 TEST(WaveInputSources, FileAndCallbacksGiveTheSameStream) {

@@ -5,6 +5,7 @@
 namespace testing_support {
 
 std::string BinPath(const std::string& file) { return std::string(DMOD_BIN_DIR) + "/" + file; }
+std::string TestModulePath(const std::string& file) { return std::string(DMOD_TEST_MODULE_DIR) + "/" + file; }
 
 namespace {
 

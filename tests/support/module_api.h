@@ -11,6 +11,9 @@ namespace testing_support {
 
 // Full path of a built module or program in the build's output folder.
 std::string BinPath(const std::string& file);
+// Full path of a module built only for the tests. They live apart from the
+// shipped modules, so that a program scanning its own folder never meets them.
+std::string TestModulePath(const std::string& file);
 
 struct ModuleApi {
     platform::DynamicLibrary library;

@@ -309,36 +309,89 @@ TEST_F(VorbisDecoding, HoleInTheDataIsSkipped) {
     }
 }
 
-// Links of one format play one after the other; a link in another format
-// ends the data where it begins.
-TEST_F(VorbisDecoding, ChainedLinks) {
-    const Encoded second = Encode("second.ogg", 2, 44100, 30000, {"--serial", "13"});
-    Bytes sameFormat = ReadFile(stereo.path);
-    const Bytes secondBytes = ReadFile(second.path);
-    sameFormat.insert(sameFormat.end(), secondBytes.begin(), secondBytes.end());
-    Bytes otherFormat = ReadFile(stereo.path);
-    const Bytes monoBytes = ReadFile(mono.path);
-    otherFormat.insert(otherFormat.end(), monoBytes.begin(), monoBytes.end());
+Bytes Joined(const Bytes& a, const Bytes& b) {
+    Bytes out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
 
-    Bytes both = stereo.reference;
-    both.insert(both.end(), second.reference.begin(), second.reference.end());
+// Every link decodes from its first sample, whatever its length, and links of
+// one format play one after the other: the PCM of each link is what
+// libvorbisfile makes of that link alone. A link in another format ends the
+// data where it begins, with errInput: the rest cannot be delivered.
+TEST_F(VorbisDecoding, ChainedLinksPlayFromTheFirstSample) {
+    const Encoded shortA = Encode("short-a.ogg", 2, 44100, 22050, {"--serial", "15"});  // 0.5 s
+    const Encoded shortB = Encode("short-b.ogg", 2, 44100, 26460, {"--serial", "16"});  // 0.6 s
     struct Case {
         const char* name;
-        const Bytes& file;
-        const Bytes& expect;
-        std::int32_t durationMs;
+        const Encoded& first;
+        const Encoded& second;
+        bool sameFormat;
     };
-    for (const Case& c : {Case{"chain-same.ogg", sameFormat, both, (154367 + 30000) * 1000 / 44100},
-                          Case{"chain-other.ogg", otherFormat, stereo.reference, 3500}}) {
-        const std::string path = Damaged(c.name, c.file);
-        EXPECT_PCM_EQ(OggdecPcm(path), c.expect) << c.name << ": oggdec";
-        for (Feed feed : {Feed::File, Feed::StreamCallbacks}) {
+    for (const Case& c : {Case{"short then short", shortA, shortB, true}, Case{"long then short", stereo, shortB, true},
+                          Case{"short then other format", shortA, mono, false},
+                          Case{"long then other format", stereo, mono, false}}) {
+        const Bytes first = VorbisfilePcm(c.first.path);
+        const Bytes second = VorbisfilePcm(c.second.path);
+        ASSERT_EQ(first.size(), c.first.frames * c.first.FrameBytes()) << c.name;
+        const Bytes expect = c.sameFormat ? Joined(first, second) : first;
+        const std::uint32_t frames = c.first.frames + (c.sameFormat ? c.second.frames : 0);
+        const std::string path = Damaged(std::string(c.name) + ".ogg", Joined(ReadFile(c.first.path), ReadFile(c.second.path)));
+        for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
             SCOPED_TRACE(std::string(c.name) + " via " + FeedName(feed));
             Opened o(path, feed);
             ASSERT_TRUE(o.Start());
-            EXPECT_PCM_EQ(DecodeRest(o.input(), stereo.FrameBytes()).pcm, c.expect);
-            EXPECT_EQ(o.module->GetSize(), c.durationMs);
+            EXPECT_PCM_EQ(DecodeRest(o.input(), c.first.FrameBytes()).pcm, expect);
+            EXPECT_EQ(o.module->TakeError(), c.sameFormat ? errNone : errInput);
+            EXPECT_EQ(o.module->GetSize(), static_cast<std::int32_t>(std::uint64_t{frames} * 1000 / c.first.rate));
         }
+    }
+}
+
+// A setup header that libvorbis accepts but cannot build its decoder from
+// (the fixture: a codebook whose code lengths make no Huffman tree) must not
+// reach the decoder twice: libvorbis keeps the half-built codebooks of the
+// first attempt and divides by zero on the next. Such a first link is
+// refused; such a later link ends the data with errInput, however the
+// stream is moved.
+TEST_F(VorbisDecoding, LinkWithAnUnusableSetupIsNeverDecoded) {
+    const std::string broken = DataFile("vorbis-res2-divide.ogg");
+    for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+        SCOPED_TRACE(std::string("alone via ") + FeedName(feed));
+        Opened o(broken, feed);
+        EXPECT_FALSE(o.Start());
+        EXPECT_EQ(o.module->TakeError(), errInput);
+    }
+
+    // Before it, a good link of the same format (its rate and channels).
+    const Encoded good = Encode("good-48k.ogg", 2, 48000, 36000, {"--serial", "17"});  // 0.75 s
+    const Bytes goodPcm = VorbisfilePcm(good.path);
+    const std::string chain = Damaged("good-then-broken.ogg", Joined(ReadFile(good.path), ReadFile(broken)));
+    const std::size_t fb = good.FrameBytes();
+    for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+        SCOPED_TRACE(std::string("after a good link via ") + FeedName(feed));
+        Opened o(chain, feed);
+        ASSERT_TRUE(o.Start());
+        auto& in = o.input();
+        EXPECT_PCM_EQ(DecodeRest(in, fb).pcm, goodPcm);
+        EXPECT_EQ(o.module->TakeError(), errInput);
+        EXPECT_EQ(o.module->GetSize(), 750);
+        if (feed != Feed::StreamCallbacks) {
+            // Back into the good link and on to its end, again and again.
+            for (std::uint32_t ms : {700u, 0u, 749u}) {
+                ASSERT_TRUE(in.SeekMs(ms));
+                EXPECT_PCM_EQ(DecodeRest(in, fb).pcm, Slice(goodPcm, FrameAtMs(ms, 48000) * fb, goodPcm.size()));
+                EXPECT_EQ(o.module->TakeError(), errInput);
+            }
+            EXPECT_FALSE(in.SeekMs(750)) << "into the broken link";
+        }
+
+        // A start limit inside the broken link: nothing can be delivered.
+        Opened limited(chain, feed);
+        ASSERT_TRUE(limited.Start());
+        EXPECT_TRUE(limited.input().SeekMs(1500));
+        EXPECT_EQ(limited.input().NextBlockSize(16384), 0u);
+        EXPECT_EQ(limited.module->TakeError(), errInput);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -39,13 +40,14 @@ Bytes ToneWav(std::uint16_t channels, std::uint32_t rate, std::uint32_t frames) 
     pcm.reserve(static_cast<std::size_t>(frames) * channels * 2);
     for (std::uint32_t i = 0; i < frames; ++i) {
         for (std::uint16_t c = 0; c < channels; ++c) {
-            const double hz = 220.0 * (c + 2);
-            const double v = 9000.0 * std::sin(2.0 * M_PI * hz * i / rate);
+            const double v = 9000.0 * std::sin(2.0 * M_PI * ToneHz(c) * i / rate);
             PutLe16(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))));
         }
     }
     return CanonicalWav(PcmFormat{1, channels, rate, 16}, pcm);
 }
+
+double ToneHz(unsigned channel) { return 220.0 * (channel + 2); }
 
 std::string EncodeOgg(const TempDir& dir, const std::string& name, const Bytes& wav,
                       const std::vector<std::string>& options) {
@@ -64,6 +66,30 @@ Bytes OggdecPcm(const std::string& oggPath) {
     RunTool({"oggdec", "-Q", "-o", out, oggPath});
     return WavData(ReadFile(out));
 }
+
+Bytes VorbisfilePcm(const std::string& oggPath) {
+    OggVorbis_File file;
+    EXPECT_EQ(ov_fopen(oggPath.c_str(), &file), 0) << "libvorbisfile cannot open " << oggPath;
+    Bytes pcm;
+    char block[4096];
+    int link = 0;
+    for (long got; (got = ov_read(&file, block, sizeof block, 0, 2, 1, &link)) != 0;) {
+        EXPECT_GT(got, 0) << "libvorbisfile error " << got << " in " << oggPath;
+        if (got < 0) break;
+        pcm.insert(pcm.end(), block, block + got);
+    }
+    ov_clear(&file);
+    return pcm;
+}
+
+Bytes FfmpegPcm(const std::string& oggPath) {
+    const std::string out = oggPath + ".ffmpeg.raw";
+    EXPECT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", oggPath, "-f", "s16le", "-acodec", "pcm_s16le", out}), 0)
+        << "ffmpeg failed on " << oggPath;
+    return ReadFile(out);
+}
+
+std::string DataFile(const std::string& name) { return std::string(DMOD_TEST_DATA_DIR) + "/" + name; }
 
 Bytes WavData(const Bytes& wav) {
     std::size_t at = 12;

@@ -1,10 +1,11 @@
-// The Ogg Vorbis module playing end to end through the exports, as the
-// converter drives it: Ogg to WAV against oggdec, callback output with
-// limits and seeks in exact milliseconds, damaged files, and streams that
-// cannot seek.
+// The Ogg Vorbis module playing end to end, as the converter drives it: Ogg
+// to WAV against oggdec, multichannel files against ffmpeg, callback output
+// with limits and seeks in exact milliseconds, damaged files, streams that
+// cannot seek, and chains whose format changes.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "memory_stream.h"
 #include "ogg_fixture.h"
 #include "sample_time.h"
+#include "tone_probe.h"
+#include "vorbis_module.h"
 
 using namespace testing_support;
 using namespace vorbis_testing;
@@ -60,6 +63,15 @@ protected:
     void ToFile(const std::string& path) {
         ASSERT_TRUE(api.SetOutputMode(h, omFile));
         ASSERT_TRUE(api.SetOutputName(h, path.c_str()));
+    }
+    // Plays the file to its end into a WAV file beside it; the WAV's bytes.
+    Bytes PlayToWav(const std::string& path) {
+        const std::string wav = path + ".wav";
+        ToFile(wav);
+        OpenFile(path);
+        EXPECT_TRUE(api.Play(h));
+        EXPECT_TRUE(WaitForEnd());
+        return ReadFile(wav);
     }
 
     std::string ogg;
@@ -184,17 +196,175 @@ TEST_F(VorbisPlayback, DamagedFilesPlayToTheEnd) {
         SCOPED_TRACE(name);
         const std::string path = dir.File(name);
         WriteFile(path, bytes);
-        const std::string wav = path + ".wav";
-        ToFile(wav);
-        OpenFile(path);
-        ASSERT_TRUE(api.Play(h));
-        ASSERT_TRUE(WaitForEnd());
+        const Bytes pcm = WavData(PlayToWav(path));
         EXPECT_EQ(api.LastError(h), errNone);
-        const Bytes pcm = WavData(ReadFile(wav));
         EXPECT_TRUE(pcm == OggdecPcm(path));
         EXPECT_LT(pcm.size(), reference.size());
         EXPECT_GT(pcm.size(), reference.size() / 3);
         EXPECT_TRUE(api.Close(h));
+    }
+}
+
+// Three to eight channels come out in WAV order (front left, front right,
+// centre, LFE, back, side): each output channel carries the tone that
+// ffmpeg's decode of the same file has there. Blocks hold whole frames.
+TEST_F(VorbisPlayback, MultichannelFilesComeOutInWavOrder) {
+    constexpr std::uint32_t kToneRate = 48000;
+    std::vector<double> tones;
+    for (unsigned c = 0; c < 8; ++c) tones.push_back(ToneHz(c));
+    for (std::uint16_t channels = 3; channels <= 8; ++channels) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string path =
+            EncodeOgg(dir, "ch" + std::to_string(channels) + ".ogg", ToneWav(channels, kToneRate, kToneRate / 2));
+        const Bytes peer = FfmpegPcm(path);
+        const Bytes written = PlayToWav(path);
+        EXPECT_EQ(api.LastError(h), errNone);
+        ASSERT_GT(written.size(), 44u);
+        EXPECT_EQ(Le16At(written, 22), channels);
+        const Bytes pcm = WavData(written);
+        ASSERT_EQ(pcm.size(), kToneRate / 2 * channels * 2u);
+        ASSERT_GT(peer.size(), pcm.size() / 2);
+
+        std::set<std::size_t> peerTones;
+        for (unsigned c = 0; c < channels; ++c) {
+            const std::size_t theirs = DominantTone({peer, channels, kToneRate}, c, tones);
+            EXPECT_EQ(DominantTone({pcm, channels, kToneRate}, c, tones), theirs) << "channel " << c;
+            peerTones.insert(theirs);
+        }
+        EXPECT_EQ(peerTones.size(), channels) << "each channel has its own tone";
+
+        // The same PCM through the callbacks, in blocks of whole frames.
+        CallbackSink blocks;
+        ASSERT_TRUE(api.SetOutputMode(h, omCallback));
+        ASSERT_TRUE(blocks.Install(api.SetOutCB, h));
+        ASSERT_TRUE(api.InitStream(h));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(blocks.AllBytes() == pcm);
+        {
+            std::lock_guard lock(blocks.mutex);
+            for (const auto& b : blocks.blocks) EXPECT_EQ(b.bytes.size() % (channels * 2u), 0u);
+        }
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
+// The file whose setup libvorbis cannot build a decoder from is refused, and
+// after a good link it ends the playback with errInput however the playback
+// moves: start limit, seeks, playing again.
+TEST_F(VorbisPlayback, UnusableSetupEndsWithInputErrorInsteadOfACrash) {
+    const std::string broken = DataFile("vorbis-res2-divide.ogg");
+    ASSERT_TRUE(api.SetInputName(h, broken.c_str()));
+    ASSERT_TRUE(api.Open(h));
+    EXPECT_FALSE(api.InitStream(h));
+    EXPECT_EQ(api.LastError(h), errInput);
+    ASSERT_TRUE(api.Close(h));
+
+    const std::string good = EncodeOgg(dir, "good.ogg", ToneWav(2, 48000, 48000), {"--serial", "22"});
+    const Bytes goodPcm = VorbisfilePcm(good);
+    Bytes chain = ReadFile(good);
+    const Bytes tail = ReadFile(broken);
+    chain.insert(chain.end(), tail.begin(), tail.end());
+    const std::string path = dir.File("chain.ogg");
+    WriteFile(path, chain);
+    const auto goodFrom = [&](std::uint32_t ms) {
+        const std::size_t from = std::min(goodPcm.size(), FrameAtMs(ms, 48000) * kFrameBytes);
+        return Bytes(goodPcm.begin() + static_cast<std::ptrdiff_t>(from), goodPcm.end());
+    };
+    ToCallbacks();
+    for (std::uint32_t start : {0u, 500u, 1500u}) {
+        SCOPED_TRACE("start limit " + std::to_string(start));
+        {
+            std::lock_guard lock(sink.mutex);
+            sink.blocks.clear();
+        }
+        OpenFile(path);
+        EXPECT_EQ(api.GetSize(h), 1000);
+        ASSERT_TRUE(api.SetLimits(h, start, 0));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(api.LastError(h), errInput);
+        EXPECT_TRUE(sink.AllBytes() == goodFrom(start));
+        EXPECT_TRUE(api.Close(h));
+    }
+
+    // Seeks while playing: into the broken link refused, back into the good one served.
+    CallbackSink held;
+    held.holdAfterFirstBlock = true;
+    ASSERT_TRUE(held.Install(api.SetOutCB, h));
+    OpenFile(path);
+    ASSERT_TRUE(api.SetLimits(h, 0, 0));
+    ASSERT_TRUE(api.Play(h));
+    ASSERT_TRUE(held.WaitForBlocks(1));
+    ASSERT_TRUE(api.Pause(h));
+    held.Release();
+    EXPECT_FALSE(api.SetPos(h, 1200));
+    EXPECT_TRUE(api.SetPos(h, 300));
+    const std::size_t before = held.BlockCount();
+    ASSERT_TRUE(api.Resume(h));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(api.LastError(h), errInput);
+    std::lock_guard lock(held.mutex);
+    Bytes after;
+    for (std::size_t i = before; i < held.blocks.size(); ++i) {
+        after.insert(after.end(), held.blocks[i].bytes.begin(), held.blocks[i].bytes.end());
+    }
+    EXPECT_TRUE(after == goodFrom(300));
+}
+
+// In-process, where the test can see pmEnded before a poll takes it: a link
+// that changes rate or channels ends the playback with errInput, and the
+// position then reads the time reached; links of one format play through.
+TEST(VorbisChainPlayback, FormatChangeEndsWithInputErrorAtTheTimeReached) {
+    TempDir dir;
+    const std::string first = EncodeOgg(dir, "first.ogg", ToneWav(2, 44100, 44100 + 4410), {"--serial", "31"});
+    const std::string same = EncodeOgg(dir, "same.ogg", ToneWav(2, 44100, 22050), {"--serial", "32"});
+    const std::string mono = EncodeOgg(dir, "mono.ogg", ToneWav(1, 44100, 44100), {"--serial", "33"});
+    const std::string rate = EncodeOgg(dir, "rate.ogg", ToneWav(2, 22050, 22050), {"--serial", "34"});
+    const Bytes firstPcm = VorbisfilePcm(first);
+    struct Case {
+        const char* name;
+        const std::string& second;
+        std::int32_t code;
+        std::int32_t endMs;
+    };
+    for (const Case& c : {Case{"same format", same, errNone, 1600}, Case{"channels change", mono, errInput, 1100},
+                          Case{"rate changes", rate, errInput, 1100}}) {
+        for (bool canSeek : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (canSeek ? ", seekable" : ", front to back"));
+            Bytes chain = ReadFile(first);
+            const Bytes tail = ReadFile(c.second);
+            chain.insert(chain.end(), tail.begin(), tail.end());
+            MemoryStream memory;
+            memory.bytes = chain;
+            memory.canSeek = canSeek;
+            const std::string wav = dir.File("out.wav");
+
+            vorbdec::VorbisModule m;
+            ASSERT_TRUE(m.SetInputMode(imCallback));
+            ASSERT_TRUE(m.SetInCB(&MemoryStream::Open, &MemoryStream::Close, &MemoryStream::GetSize,
+                                  &MemoryStream::Seek, &MemoryStream::Read, &memory));
+            ASSERT_TRUE(m.SetOutputMode(omFile));
+            ASSERT_TRUE(m.SetOutputName(wav.c_str()));
+            ASSERT_TRUE(m.Open());
+            ASSERT_TRUE(m.InitStream());
+            ASSERT_TRUE(m.Play());
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (m.Mode() != pmEnded && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+            ASSERT_EQ(m.Mode(), pmEnded);
+            EXPECT_EQ(m.GetPos(), c.endMs);
+            EXPECT_EQ(m.GetPlayerMode(), pmEnded);
+            EXPECT_EQ(m.TakeError(), c.code);
+            const Bytes pcm = WavData(ReadFile(wav));
+            if (c.code == errNone) {
+                Bytes both = firstPcm;
+                const Bytes second = VorbisfilePcm(c.second);
+                both.insert(both.end(), second.begin(), second.end());
+                EXPECT_TRUE(pcm == both) << pcm.size();
+            } else {
+                EXPECT_TRUE(pcm == firstPcm) << pcm.size();
+            }
+        }
     }
 }
 

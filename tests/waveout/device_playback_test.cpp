@@ -4,6 +4,7 @@
 // that cannot be opened.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "device_fixture.h"
@@ -95,6 +96,66 @@ TEST_F(DeviceOutput, StopCutsQueuedBlocksOff) {
     // Several blocks were queued beyond what had played; none of them played on.
     EXPECT_LT(s.bytes.size() + 4 * 16384, s.bytesQueued);
     EXPECT_GE(s.resets, 2u) << "the open and the stop each reset the device";
+}
+
+// A stop, close or de-init one second in cuts the device off at once, both
+// when everything is queued and the thread sits in the drain, and when the
+// thread waits for a free slot (here for a block of 8 s to play out).
+TEST_F(DeviceOutput, StopCloseAndDeInitCutTheDeviceOffAtOnce) {
+    enum class End { Stop, Close, DeInit };
+    struct Case {
+        const char* name;
+        std::uint32_t rate;  // 8-bit mono: bytes per second
+        std::uint32_t seconds;
+        std::int32_t bufferCount;
+        End end;
+    };
+    const Case cases[] = {
+        {"stop while draining", 8000, 10, 0, End::Stop},
+        {"close while draining", 8000, 10, 0, End::Close},
+        {"de-init while draining", 8000, 10, 0, End::DeInit},
+        {"stop while waiting for a slot", 2000, 20, 1, End::Stop},
+        {"close while waiting for a slot", 2000, 20, 1, End::Close},
+        {"de-init while waiting for a slot", 2000, 20, 1, End::DeInit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pcm = PatternBytes(std::size_t{c.rate} * c.seconds, 20);
+        const std::string path = dir.File("long.wav");
+        testing_support::WriteFile(path, testing_support::CanonicalWav(PcmFormat{1, 1, c.rate, 8}, pcm));
+        auto instance = std::make_unique<riffdec::RiffModule>();
+        ASSERT_TRUE(instance->SetBuffers(c.bufferCount, 0));
+        ASSERT_TRUE(instance->SetInputName(path.c_str()));
+        ASSERT_TRUE(instance->Open());
+        ASSERT_TRUE(instance->InitStream());
+        platform::null_device::StartRecording();
+        ASSERT_TRUE(instance->Play());
+        std::this_thread::sleep_for(1s);
+
+        const auto t0 = Clock::now();
+        switch (c.end) {
+            case End::Stop:
+                EXPECT_TRUE(instance->Stop());
+                EXPECT_EQ(instance->GetPlayerMode(), pmOpened);
+                break;
+            case End::Close:
+                EXPECT_TRUE(instance->Close());
+                EXPECT_EQ(instance->GetPlayerMode(), pmClosed);
+                break;
+            case End::DeInit:
+                instance.reset();
+                break;
+        }
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::printf("%s: returned after %.3f s\n", c.name, took);
+        EXPECT_LT(took, 2.0) << "it waited for the queued sound to play out";
+
+        const auto s = Playbacks().at(0);
+        EXPECT_TRUE(s.closed);
+        EXPECT_GE(s.resets, 2u) << "the open and the end each reset the device";
+        EXPECT_LT(s.bytes.size(), 3u * c.rate) << "queued sound played on";
+        EXPECT_TRUE(StartsWith(pcm, s.bytes));
+    }
 }
 
 TEST_F(DeviceOutput, SeekResetsTheDeviceAndGoesOnFromTheNewPlace) {
