@@ -108,7 +108,7 @@ class BrokenModule : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenModule, FailsNamingTheRule) {
     const BrokenCase& c = GetParam();
     TempDir dir;
-    const ProgramRun run = RunCheck(std::string(BROKEN_MODULE_DIR) + "/" + c.module, MakeSample(dir, "wav"), c.timeout);
+    const ProgramRun run = RunCheck(testing_support::TestModulePath(c.module), MakeSample(dir, "wav"), c.timeout);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const auto failures = LinesStartingWith(run.output, "FAIL");
     EXPECT_EQ(failures.size(), c.failingRules.size()) << run.output;

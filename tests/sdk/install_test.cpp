@@ -70,7 +70,7 @@ TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
           lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
     }
-    for (const char* program : {"dmconvert", "converter", "dmodinfo", "dmdevices", "dmodcheck"}) {
+    for (const char* program : {"dmconvert", "converter", "dmplay", "dmodinfo", "dmdevices", "dmodcheck"}) {
         const fs::path path = Installed(std::string(SDK_BIN_DIR) + "/" + program);
         EXPECT_TRUE(fs::is_regular_file(path) &&
                     (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none)
