@@ -10,9 +10,12 @@
 
 #include "application.h"
 #include "convert_batch.h"
+#include "module_folder.h"
 #include "program_dir.h"
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ModuleDir(platform::ProgramDirectory()) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      ModuleDir(converter::ModuleFolderFor(converter::kVorbisModuleFile, platform::ProgramDirectory())) {
     setObjectName("Form1");
     setWindowTitle("Form1");
     setGeometry(196, 105, 322, 201);

@@ -1,0 +1,149 @@
+// The conformance checker run as its users run it: every module we ship keeps
+// every rule with a sample of its own format, and a module that breaks one
+// rule fails, with that rule named and what the checker saw.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "module_api.h"
+#include "module_catalog.h"
+#include "ogg_fixture.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_file.h"
+
+using osmsetup_test::ProgramRun;
+using osmsetup_test::RunProgram;
+using testing_support::TempDir;
+
+namespace {
+
+// The modules we ship, one line each: the checker gets a sample in the first
+// format the module claims.
+const char* const kShippedModules[] = {"riffdec.dmod", "vorbdec.dmod"};
+
+// Four seconds of a tone, long enough for the reposition rule.
+std::string MakeSample(const TempDir& dir, const std::string& extension) {
+    const auto wav = vorbis_testing::ToneWav(2, 44100, 4 * 44100);
+    const std::string sample = dir.File("sample." + extension);
+    if (extension == "ogg") return vorbis_testing::EncodeOgg(dir, "sample.ogg", wav);
+    if (extension == "wav") {
+        testing_support::WriteFile(sample, wav);
+        return sample;
+    }
+    // Any other format from ffmpeg, which picks container and codec by the extension.
+    testing_support::WriteFile(dir.File("tone.wav"), wav);
+    EXPECT_EQ(vorbis_testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", dir.File("tone.wav"), sample}), 0)
+        << "ffmpeg cannot make a ." << extension << " sample";
+    return sample;
+}
+
+std::string FirstExtension(const std::string& moduleFile) {
+    const auto catalog = player::ModuleCatalog::Scan({DMOD_BIN_DIR});
+    for (const auto& module : catalog.Modules()) {
+        if (module.path == testing_support::BinPath(moduleFile) && !module.extensions.empty()) {
+            return module.extensions.front();
+        }
+    }
+    ADD_FAILURE() << moduleFile << " claims no extension";
+    return "wav";
+}
+
+ProgramRun RunCheck(const std::string& module, const std::string& sample, const std::string& timeout = "5") {
+    std::vector<std::string> argv{DMODCHECK_PROGRAM, "--timeout", timeout};
+    if (!sample.empty()) argv.insert(argv.end(), {"--sample", sample});
+    argv.push_back(module);
+    return RunProgram(argv);
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+class ShippedModule : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedModule, KeepsEveryRule) {
+    TempDir dir;
+    const std::string sample = MakeSample(dir, FirstExtension(GetParam()));
+    const ProgramRun run = RunCheck(testing_support::BinPath(GetParam()), sample);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "FAIL").empty()) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "skip").empty()) << run.output;
+    EXPECT_GE(LinesStartingWith(run.output, "ok").size(), 20u) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ShippedModule, ::testing::ValuesIn(kShippedModules), [](const auto& info) {
+    return std::string(info.param).substr(0, std::string(info.param).find('.'));
+});
+
+TEST(Dmodcheck, WithoutASampleSkipsThePlaybackRulesOnly) {
+    const ProgramRun run = RunCheck(testing_support::BinPath("riffdec.dmod"), "");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "FAIL").empty()) << run.output;
+    const auto skipped = LinesStartingWith(run.output, "skip");
+    EXPECT_FALSE(skipped.empty());
+    for (const auto& line : skipped) EXPECT_NE(line.find("needs --sample"), std::string::npos) << line;
+    EXPECT_FALSE(LinesStartingWith(run.output, "ok    bad handle (null)").empty()) << run.output;
+}
+
+struct BrokenCase {
+    const char* module;
+    std::vector<std::string> failingRules;  // a part of each failing rule's line
+    std::string seen;                       // what the output must say
+    // Short for the hang alone: a crash under a sanitizer takes a while to report.
+    const char* timeout = "5";
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.module; }
+
+class BrokenModule : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenModule, FailsNamingTheRule) {
+    const BrokenCase& c = GetParam();
+    TempDir dir;
+    const ProgramRun run = RunCheck(testing_support::TestModulePath(c.module), MakeSample(dir, "wav"), c.timeout);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const auto failures = LinesStartingWith(run.output, "FAIL");
+    EXPECT_EQ(failures.size(), c.failingRules.size()) << run.output;
+    for (const auto& rule : c.failingRules) {
+        bool named = false;
+        for (const auto& line : failures) named = named || line.find(rule) != std::string::npos;
+        EXPECT_TRUE(named) << "no FAIL line for \"" << rule << "\":\n" << run.output;
+    }
+    EXPECT_NE(run.output.find(c.seen), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenModule,
+    ::testing::Values(BrokenCase{"broken_bad_handle.dmod",
+                                 {"FAIL  bad handle (null)", "FAIL  bad handle (other memory)"},
+                                 "DmCanPause answered 1 (expected 0)"},
+                      BrokenCase{"broken_crash.dmod", {"FAIL  bad handle (null)"}, "in DmGetSize"},
+                      BrokenCase{"broken_size_query.dmod",
+                                 {"FAIL  DmGetName: size-query protocol"},
+                                 "the buffer was written with size len (one short)"},
+                      BrokenCase{"broken_hang.dmod",
+                                 {"FAIL  DmStop: from pmPlaying"},
+                                 "DmStop did not return within 2 s (hang)",
+                                 "2"},
+                      BrokenCase{"broken_ended_twice.dmod",
+                                 {"FAIL  pmEnded read once"},
+                                 "after pmEnded the mode read pmEnded, then pmOpened"},
+                      BrokenCase{"broken_one_instance.dmod",
+                                 {"FAIL  a second instance beside the first"},
+                                 "DmInitModule gave the handle of the live instance again"},
+                      BrokenCase{"broken_missing_export.dmod",
+                                 {"FAIL  the library loads and exports all 42 functions"},
+                                 "missing exports: DmSetExtras\n0 ok, 1 failed, 0 skipped"}),
+    [](const auto& info) {
+        return std::string(info.param.module).substr(7, std::string(info.param.module).find('.') - 7);
+    });
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The install as a user gets it: `cmake --install` of this build into a
+// staging folder (DESTDIR), the files it holds, and the example host built
+// against it with pkg-config and with find_package, playing a generated WAV
+// file through the installed wave module.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "ogg_fixture.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "wav_file.h"
+
+namespace fs = std::filesystem;
+using osmsetup_test::RunProgram;
+using testing_support::Bytes;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text;
+}
+
+class StagedInstall : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        stage_ = new TempDir;
+        const auto run =
+            RunProgram({"env", "DESTDIR=" + stage_->path().string(), SDK_CMAKE, "--install", SDK_BUILD_DIR});
+        installLog_ = run.exitCode == 0 ? "" : run.output + "\n(exit " + std::to_string(run.exitCode) + ")";
+    }
+    static void TearDownTestSuite() {
+        delete stage_;
+        stage_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(installLog_, "") << "cmake --install failed"; }
+
+    // A path of the install as it lies in the staging folder.
+    static std::string Installed(const std::string& relative) {
+        return stage_->path().string() + SDK_PREFIX + "/" + relative;
+    }
+
+    // Plays a generated WAV through riffdec.dmod of moduleDir with the host
+    // and compares the data written with the data played.
+    static void ExpectHostCopiesAWav(const std::string& host, const std::string& moduleDir) {
+        TempDir dir;
+        const Bytes pcm = testing_support::PatternBytes(44100 * 4 + 400);
+        testing_support::WriteFile(dir.File("in.wav"), testing_support::CanonicalWav({1, 2, 44100, 16}, pcm));
+        const auto run = RunProgram({host, moduleDir + "/riffdec.dmod", dir.File("in.wav"), dir.File("out.wav")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("out.wav"))) == pcm);
+    }
+
+    static TempDir* stage_;
+    static std::string installLog_;
+};
+
+TempDir* StagedInstall::stage_ = nullptr;
+std::string StagedInstall::installLog_;
+
+TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
+    const std::string lib = SDK_LIB_DIR, modules = SDK_MODULE_DIR;
+    for (const std::string& file :
+         {std::string(SDK_INCLUDE_DIR) + "/dmod.h", modules + "/riffdec.dmod", modules + "/vorbdec.dmod",
+          lib + "/pkgconfig/dmod.pc", lib + "/cmake/dmod/dmodConfig.cmake",
+          lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
+        EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
+    }
+    for (const char* program : {"dmconvert", "converter", "dmplay", "dmodinfo", "dmdevices", "dmodcheck"}) {
+        const fs::path path = Installed(std::string(SDK_BIN_DIR) + "/" + program);
+        EXPECT_TRUE(fs::is_regular_file(path) &&
+                    (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none)
+            << path;
+    }
+}
+
+// cc $(pkg-config --cflags dmod) ... -ldl, the module taken from the folder
+// that pkg-config names.
+TEST_F(StagedInstall, ExampleHostBuiltWithPkgConfigPlaysThroughTheInstalledModule) {
+    TempDir dir;
+    const std::string host = dir.File("minimal_host");
+    const std::string script = "export PKG_CONFIG_PATH='" + Installed(SDK_LIB_DIR) +
+                               "/pkgconfig' PKG_CONFIG_SYSROOT_DIR='" + stage_->path().string() + "'\n" +
+                               SDK_C_COMPILER " -std=c11 -Wall -Wextra -Wpedantic -Werror " SDK_SANITIZER_FLAGS
+                                              " $(pkg-config --cflags dmod) '" SDK_SOURCE_DIR
+                                              "/examples/minimal_host.c' -o '" +
+                               host + "' -ldl\n" + "pkg-config --variable=moduledir dmod\n";
+    const auto build = RunProgram({"sh", "-ec", script});
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    const std::string moduleDir = Trimmed(build.output);
+    EXPECT_EQ(moduleDir, Installed(SDK_MODULE_DIR));
+    ExpectHostCopiesAWav(host, moduleDir);
+}
+
+// find_package(dmod) in the examples' own project, which reports the module
+// folder of the package.
+TEST_F(StagedInstall, ExampleHostBuiltWithFindPackagePlaysThroughTheInstalledModule) {
+    TempDir dir;
+    const auto configure = RunProgram({SDK_CMAKE, "-S", SDK_SOURCE_DIR "/examples", "-B", dir.File("build"),
+                                       "-DCMAKE_PREFIX_PATH=" + Installed(""), "-DCMAKE_C_COMPILER=" SDK_C_COMPILER,
+                                       "-DCMAKE_C_FLAGS=" SDK_SANITIZER_FLAGS});
+    ASSERT_EQ(configure.exitCode, 0) << configure.output;
+    const auto build = RunProgram({SDK_CMAKE, "--build", dir.File("build")});
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    const std::string reported = "-- dmod modules: ";
+    const auto at = configure.output.find(reported);
+    ASSERT_NE(at, std::string::npos) << configure.output;
+    const std::string moduleDir =
+        configure.output.substr(at + reported.size(), configure.output.find('\n', at) - at - reported.size());
+    EXPECT_EQ(fs::canonical(moduleDir), fs::canonical(Installed(SDK_MODULE_DIR)));
+    ExpectHostCopiesAWav(dir.File("build/minimal_host"), moduleDir);
+}
+
+// The programs search the installed module folder after their own (compiled
+// in, so it cannot be reached in a staging folder) and the DMOD_PATH folders.
+TEST_F(StagedInstall, InstalledConverterFindsTheModulesOutsideItsOwnFolder) {
+    const std::string converter = Installed(std::string(SDK_BIN_DIR) + "/dmconvert");
+    const Bytes program = testing_support::ReadFile(converter);
+    const std::string compiledIn = SDK_FULL_MODULE_DIR;
+    EXPECT_NE(std::search(program.begin(), program.end(), compiledIn.begin(), compiledIn.end()), program.end())
+        << compiledIn << " is not compiled into " << converter;
+
+    TempDir dir;
+    const std::string ogg = vorbis_testing::EncodeOgg(dir, "tone.ogg", vorbis_testing::ToneWav(2, 44100, 44100));
+    const auto run = RunProgram({"env", "DMOD_PATH=" + Installed(SDK_MODULE_DIR), converter, ogg});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("tone.wav"))) ==
+                vorbis_testing::OggdecPcm(ogg));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The record a rule's process shares with the process that watches it: the
+// module call in progress (so that a call that never returns is reported by
+// name) and, at the end, the rule's outcome.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace dmodcheck {
+
+enum class Verdict : std::uint8_t { Ok, Fail, Skip };
+
+struct RuleOutcome {
+    Verdict verdict = Verdict::Ok;
+    std::string detail;  // what it saw (Fail), why (Skip), a remark (Ok)
+};
+
+class CallWatch {
+public:
+    // A record in memory that a forked process shares with its parent.
+    static CallWatch* CreateShared();
+    static void DestroyShared(CallWatch* watch);
+
+    // The watched process: this process's module calls go to watch.
+    static void WatchCallsIn(CallWatch* watch);
+    static void EnterCall(const char* name);
+    static void LeaveCall();
+    // Hands the outcome to the watcher and ends the watched process at once:
+    // the module's threads may still use what the rule would free on its way
+    // out.
+    [[noreturn]] static void FinishRule(const RuleOutcome& outcome);
+
+    // The watcher.
+    std::uint32_t Calls() const { return calls_.load(std::memory_order_acquire); }
+    bool InCall() const { return inCall_.load(std::memory_order_acquire); }
+    std::string LastCall() const;
+    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    RuleOutcome Outcome() const;
+
+private:
+    std::atomic<std::uint32_t> calls_{0};  // counts every start and end of a call
+    std::atomic<bool> inCall_{false};
+    char callName_[64] = {};
+    std::atomic<bool> finished_{false};
+    Verdict verdict_ = Verdict::Ok;
+    char detail_[8192] = {};
+};
+
+}  // namespace dmodcheck
