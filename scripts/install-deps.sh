@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   libvorbis-dev vorbis-tools
+  ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core
