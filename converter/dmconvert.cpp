@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         }
         files.push_back(arg);
     }
-    const std::string programDir = converter::ProgramDirectory();
+    const std::string programDir = platform::ProgramDirectory();
     const bool sample = files.empty();
     if (sample) files.push_back(programDir + "sample.ogg");
 

@@ -11,7 +11,7 @@
 #include "convert_batch.h"
 #include "program_dir.h"
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ModuleDir(converter::ProgramDirectory()) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ModuleDir(platform::ProgramDirectory()) {
     setObjectName("Form1");
     setWindowTitle("Form1");
     setGeometry(196, 105, 322, 201);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace converter {
+namespace platform {
 
 std::string ProgramDirectory() {
     std::error_code error;
@@ -12,4 +12,4 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
-}  // namespace converter
+}  // namespace platform

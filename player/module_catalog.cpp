@@ -1,0 +1,144 @@
+#include "module_catalog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "dmod.h"
+#include "dynlib.h"
+#include "paths.h"
+
+namespace player {
+
+namespace {
+
+constexpr const char* kModuleSuffix = ".dmod";
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// One text of the size-query protocol; false when the module refuses it.
+bool QueryText(DmTextFn query, std::string& text) {
+    uint32_t size = 0;
+    query(nullptr, &size);
+    // A module answering an absurd length is refused rather than trusted.
+    if (size >= (1u << 20)) return false;
+    std::string buffer(size + 1, '\0');
+    uint32_t capacity = size + 1;
+    if (!query(buffer.data(), &capacity)) return false;
+    buffer.resize(std::min(capacity, size));
+    text = buffer;
+    return true;
+}
+
+void AddFolder(std::vector<std::string>& folders, std::set<std::string>& seen, const std::string& folder) {
+    if (!platform::IsDirectory(folder.c_str())) return;
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(folder, error);
+    const std::string key = error ? folder : canonical.string();
+    if (seen.insert(key).second) folders.push_back(folder);
+}
+
+std::vector<std::string> ModuleFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == kModuleSuffix) files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ExtensionOf(const std::string& fileName) {
+    const auto name = std::filesystem::path(fileName).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : Lower(name.substr(dot + 1));
+}
+
+}  // namespace
+
+std::vector<std::string> ModuleSearchFolders(const std::string& programDir,
+                                             const std::vector<std::string>& extraFolders) {
+    std::vector<std::string> folders;
+    std::set<std::string> seen;
+    AddFolder(folders, seen, programDir);
+    for (const auto& folder : extraFolders) AddFolder(folders, seen, folder);
+    if (const char* path = std::getenv("DMOD_PATH")) {
+        std::istringstream entries(path);
+        for (std::string folder; std::getline(entries, folder, ':');) AddFolder(folders, seen, folder);
+    }
+#ifdef DMOD_INSTALLED_MODULE_DIR
+    AddFolder(folders, seen, DMOD_INSTALLED_MODULE_DIR);
+#endif
+    return folders;
+}
+
+std::vector<std::string> ParseExtensions(const std::string& pattern) {
+    std::vector<std::string> extensions;
+    std::istringstream parts(pattern);
+    for (std::string part; std::getline(parts, part, ';');) {
+        part.erase(0, part.find_first_not_of(" \t"));
+        part.erase(part.find_last_not_of(" \t") + 1);
+        if (part.rfind("*.", 0) == 0) part.erase(0, 2);
+        if (!part.empty() && part != "*") extensions.push_back(Lower(part));
+    }
+    return extensions;
+}
+
+ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
+    ModuleCatalog catalog;
+    std::set<std::string> seenFiles;
+    for (const auto& folder : folders) {
+        for (const auto& file : ModuleFilesIn(folder)) {
+            if (!seenFiles.insert(file).second) continue;
+            const std::string path = platform::JoinPath(folder, file);
+            platform::DynamicLibrary library;
+            if (!library.Load(path)) {
+                catalog.skipped_.push_back(path + ": " + library.error());
+                continue;
+            }
+            auto name = reinterpret_cast<DmTextFn>(library.Symbol("DmGetName"));
+            auto exts = reinterpret_cast<DmTextFn>(library.Symbol("DmGetExts"));
+            ModuleInfo info{path, {}, {}};
+            std::string pattern;
+            if (name == nullptr || exts == nullptr || !QueryText(name, info.name) || !QueryText(exts, pattern)) {
+                catalog.skipped_.push_back(path + ": not a decoder module");
+                continue;
+            }
+            info.extensions = ParseExtensions(pattern);
+            catalog.modules_.push_back(std::move(info));
+        }
+    }
+    return catalog;
+}
+
+std::vector<ModuleInfo> ModuleCatalog::CandidatesFor(const std::string& fileName) const {
+    const std::string extension = ExtensionOf(fileName);
+    std::vector<ModuleInfo> candidates;
+    if (extension.empty()) return candidates;
+    for (const auto& module : modules_) {
+        const auto& exts = module.extensions;
+        if (std::find(exts.begin(), exts.end(), extension) != exts.end()) candidates.push_back(module);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const ModuleInfo& a, const ModuleInfo& b) {
+        if (a.extensions.size() != b.extensions.size()) return a.extensions.size() < b.extensions.size();
+        return a.name < b.name;
+    });
+    return candidates;
+}
+
+std::string FindModuleFile(const std::string& moduleFile, const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        const std::string path = platform::JoinPath(folder, moduleFile);
+        if (platform::IsExistingFile(path.c_str())) return path;
+    }
+    return {};
+}
+
+}  // namespace player

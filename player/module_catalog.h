@@ -1,0 +1,51 @@
+// Finding decoder modules: the folders a host searches, what each module
+// there claims, and which modules to try for a file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace player {
+
+// Folders a host searches for modules, in order: the program's own folder,
+// extraFolders (a command-line option, say), each entry of DMOD_PATH
+// (':'-separated), then the installed module folder when the build compiled
+// one in (DMOD_INSTALLED_MODULE_DIR). Missing folders and repeats are left out.
+std::vector<std::string> ModuleSearchFolders(const std::string& programDir,
+                                             const std::vector<std::string>& extraFolders = {});
+
+struct ModuleInfo {
+    std::string path;                     // the .dmod file
+    std::string name;                     // what DmGetName answers
+    std::vector<std::string> extensions;  // from DmGetExts, lower case, without "*.": {"ogg"}
+};
+
+class ModuleCatalog {
+public:
+    // Loads each *.dmod of the folders briefly to read its name and
+    // extensions. A file that does not load or is no module is skipped and
+    // listed by Skipped() with the reason. A module file name found in an
+    // earlier folder hides the same file name in later folders.
+    static ModuleCatalog Scan(const std::vector<std::string>& folders);
+
+    const std::vector<ModuleInfo>& Modules() const { return modules_; }
+    const std::vector<std::string>& Skipped() const { return skipped_; }
+
+    // The modules that claim fileName's extension (case-insensitive), the
+    // format's own module first: one that claims fewer extensions comes
+    // before a general one that claims many, then by name. Empty when none
+    // claims it.
+    std::vector<ModuleInfo> CandidatesFor(const std::string& fileName) const;
+
+private:
+    std::vector<ModuleInfo> modules_;
+    std::vector<std::string> skipped_;
+};
+
+// The path of moduleFile ("vorbdec.dmod") in the first folder that has it, or "".
+std::string FindModuleFile(const std::string& moduleFile, const std::vector<std::string>& folders);
+
+// The extensions of a DmGetExts text ("*.mp3;*.MP2" -> {"mp3", "mp2"}).
+std::vector<std::string> ParseExtensions(const std::string& pattern);
+
+}  // namespace player
