@@ -70,6 +70,17 @@ const Bytes& Reference(const std::string& path, const std::string& rawFormat) {
     return it->second;
 }
 
+const Bytes& StreamReference(const std::string& path) {
+    static std::map<std::string, Bytes> decoded;
+    auto it = decoded.find(path);
+    if (it == decoded.end()) {
+        const std::string out = path + ".stream.s16le";
+        ToolOutput({"sh", "-c", "ffmpeg -nostdin -y -v error -i pipe:0 -f s16le \"$1\" < \"$2\"", "sh", out, path});
+        it = decoded.emplace(path, testing_support::ReadFile(out)).first;
+    }
+    return it->second;
+}
+
 std::optional<double> ProbedSeconds(const std::string& path) {
     const std::string out = ToolOutput(
         {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path});

@@ -27,6 +27,8 @@ std::string SharedFile(const std::string& name);
 
 // ffmpeg's PCM of a file ("s16le", "s24le"), decoded once per file and format.
 const Bytes& Reference(const std::string& path, const std::string& rawFormat = "s16le");
+// ffmpeg's 16-bit PCM of the file's bytes read from a pipe, front to back.
+const Bytes& StreamReference(const std::string& path);
 // ffprobe's duration of the file in seconds; nothing when it states none.
 std::optional<double> ProbedSeconds(const std::string& path);
 

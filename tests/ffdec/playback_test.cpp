@@ -4,9 +4,12 @@
 // and seeks in exact milliseconds; damaged files and failing streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "callback_sink.h"
 #include "ffdec_fixture.h"
@@ -130,5 +133,213 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+// More channels than a sound device takes (8): a file or the caller's
+// callbacks get them all, in the file's order; the sound device refuses the
+// playback at its start.
+TEST_F(FfmpegPlayback, TenChannelsGoToAFileButNotToTheSoundDevice) {
+    const Tone tone{22050, 10, 0.5};
+    const std::string path = Encoded("ten.wav", tone, {"-c:a", "pcm_s16le"});
+    OpenFile(path);
+    const Bytes pcm = WavData(PlayToWav());
+    EXPECT_EQ(api.LastError(h), errNone);
+    EXPECT_TRUE(pcm == Reference(path));
+    for (std::uint32_t c = 0; c < tone.channels; ++c) {
+        EXPECT_NEAR(ChannelPitch(pcm, tone.channels, 16, c, tone.rate), 330.0 * (c + 2), 330.0 * (c + 2) / 50) << c;
+    }
+
+    ::setenv("DMOD_WAVEOUT", "null", 1);
+    ASSERT_TRUE(api.InitStream(h));
+    ASSERT_TRUE(api.SetOutputMode(h, omMMSystem));
+    EXPECT_FALSE(api.Play(h));
+    EXPECT_EQ(api.LastError(h), errOutput);
+    EXPECT_EQ(api.GetPlayerMode(h), pmReady);
+}
+
+// --- callback input, limits, seeks ---------------------------------------------
+
+// Short files for the tests below, made once per test program.
+const std::string& Mp3() { return Encoded("three.mp3", {44100, 2, 3.0}, {"-c:a", "libmp3lame", "-b:a", "96k"}); }
+const std::string& Flac() { return Encoded("three.flac", {44100, 2, 3.0}, {"-c:a", "flac", "-sample_fmt", "s16"}); }
+const std::string& StreamableM4a() {
+    return Encoded("streamable.m4a", {44100, 2, 2.0}, {"-c:a", "aac", "-movflags", "+faststart"});
+}
+
+Bytes BytesFromBlock(CallbackSink& sink, std::size_t first) {
+    std::lock_guard lock(sink.mutex);
+    Bytes all;
+    for (std::size_t i = first; i < sink.blocks.size(); ++i) {
+        all.insert(all.end(), sink.blocks[i].bytes.begin(), sink.blocks[i].bytes.end());
+    }
+    return all;
+}
+
+TEST_F(FfmpegPlayback, CallbackInputGivesTheFileBytesAndAStreamPlaysFrontToBack) {
+    for (const std::string& path : {Mp3(), Flac(), StreamableM4a()}) {
+        for (const bool canSeek : {true, false}) {
+            SCOPED_TRACE(path + (canSeek ? " seekable" : " front to back"));
+            MemoryStream memory;
+            memory.bytes = ReadFile(path);
+            memory.canSeek = canSeek;
+            CallbackSink out;
+            ToCallbacks(out);
+            OpenStream(memory);
+            EXPECT_EQ(api.CanSetPos(h) != 0, canSeek);
+            ASSERT_TRUE(api.Play(h));
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_EQ(api.LastError(h), errNone);
+            // As ffmpeg reads the same bytes: read from a pipe, an MP3 keeps
+            // its end padding there too.
+            EXPECT_TRUE(out.AllBytes() == (canSeek ? Reference(path) : StreamReference(path)));
+            {
+                std::lock_guard lock(out.mutex);
+                for (const auto& b : out.blocks) {
+                    EXPECT_LE(b.bytes.size(), 16384u);
+                    EXPECT_EQ(b.bits, 16);
+                    EXPECT_EQ(b.channels, 2);
+                    EXPECT_EQ(b.rate, 44100);
+                }
+            }
+            // Once more: a seekable stream starts again; one read front to
+            // back cannot, and says so.
+            EXPECT_EQ(api.InitStream(h) != 0, canSeek);
+            EXPECT_EQ(api.LastError(h), canSeek ? errNone : errInput);
+            EXPECT_TRUE(api.Close(h));
+            EXPECT_EQ(memory.closes.load(), 1);
+        }
+    }
+}
+
+struct Source {
+    const char* name;
+    const std::string& (*file)();
+};
+
+void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
+class ExactMilliseconds : public FfmpegPlayback, public ::testing::WithParamInterface<Source> {};
+
+// Start and end limits in exact milliseconds: the first frame delivered is
+// the frame of the start, the last the one before the frame of the end.
+TEST_P(ExactMilliseconds, LimitsCutAtTheirFrames) {
+    const std::string& path = GetParam().file();
+    const Bytes& reference = Reference(path);
+    struct Case {
+        std::uint32_t start, end;
+    };
+    for (const Case c : {Case{250, 1250}, Case{0, 1}, Case{2001, 0}, Case{1234, 1234}, Case{60000, 0}}) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+        CallbackSink sink;
+        ToCallbacks(sink);
+        OpenFile(path);
+        ASSERT_TRUE(api.SetLimits(h, c.start, c.end));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(sink.AllBytes() == Between(reference, 4, 44100, c.start, c.end)) << sink.AllBytes().size();
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
+// A move while paused lands on the sample of its millisecond, forward and
+// back; a move past the end is refused and leaves the position.
+TEST_P(ExactMilliseconds, SeekLandsOnTheSample) {
+    const std::string& path = GetParam().file();
+    const Bytes& reference = Reference(path);
+    for (const std::uint32_t ms : {2345u, 17u, 1000u}) {
+        SCOPED_TRACE(ms);
+        CallbackSink sink;
+        sink.holdAfterFirstBlock = true;
+        ToCallbacks(sink);
+        OpenFile(path);
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(sink.WaitForBlocks(1));
+        ASSERT_TRUE(api.Pause(h));
+        sink.Release();
+        EXPECT_TRUE(api.SetPos(h, static_cast<std::int32_t>(ms)));
+        EXPECT_EQ(api.GetPos(h), static_cast<std::int32_t>(ms));
+        EXPECT_FALSE(api.SetPos(h, 3500)) << "past the end";
+        EXPECT_EQ(api.GetPos(h), static_cast<std::int32_t>(ms));
+        const std::size_t before = sink.BlockCount();
+        ASSERT_TRUE(api.Resume(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(BytesFromBlock(sink, before) == Between(reference, 4, 44100, ms));
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FlacAndMp3, ExactMilliseconds, ::testing::Values(Source{"Flac", &Flac}, Source{"Mp3", &Mp3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- damaged input ------------------------------------------------------------------
+
+// A cut file plays what it holds, as ffmpeg decodes it. Bytes flipped in the
+// middle cost about the frames they hit: before and after them the PCM is the
+// undamaged file's. (ffmpeg's own output of such a FLAC loses two sound
+// frames more: its raw writer drops what the damaged frame's time stamps put
+// out of order.)
+TEST_F(FfmpegPlayback, DamagedFilesEndCleanlyAndPlayAroundTheDamage) {
+    for (const std::string& path : {Mp3(), Flac()}) {
+        const Bytes whole = ReadFile(path);
+        const Bytes& undamaged = Reference(path);
+        Bytes flipped = whole;
+        for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 2000; ++i) flipped[i] ^= 0x5A;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        for (const auto& [kind, bytes] : {std::pair{"cut", media_testing::Slice(whole, 0, whole.size() / 2)},
+                                           std::pair{"flipped", flipped}}) {
+            const std::string damaged = SharedFile(std::string(kind) + "-" + name);
+            SCOPED_TRACE(damaged);
+            WriteFile(damaged, bytes);
+            OpenFile(damaged);
+            const Bytes pcm = WavData(PlayToWav());
+            EXPECT_EQ(api.LastError(h), errNone);
+            if (std::string(kind) == "cut") {
+                EXPECT_TRUE(pcm == Reference(damaged)) << pcm.size() << " bytes against ffmpeg's "
+                                                       << Reference(damaged).size();
+                EXPECT_GT(pcm.size(), undamaged.size() / 3);
+            } else {
+                constexpr std::size_t kHalfSecond = 44100 * 4 / 2;
+                const auto differ = std::mismatch(pcm.begin(), pcm.end(), undamaged.begin(), undamaged.end());
+                EXPECT_GT(differ.first - pcm.begin(), static_cast<std::ptrdiff_t>(undamaged.size() / 3));
+                const Bytes late = media_testing::Slice(pcm, pcm.size() * 3 / 16 * 4, 8192);
+                EXPECT_NE(std::search(undamaged.begin(), undamaged.end(), late.begin(), late.end()), undamaged.end())
+                    << "after the damage the PCM is the undamaged file's again";
+                EXPECT_LT(undamaged.size() - pcm.size(), kHalfSecond) << "lost";
+            }
+            EXPECT_TRUE(api.Close(h));
+        }
+    }
+}
+
+// The caller's stream refuses a read halfway: the playback ends, and the
+// error waits for the host, so that a cut result does not pass for a whole one.
+struct FailingStream : MemoryStream {
+    std::int64_t failAt = 0;
+    static DmBool DM_CALL Read(void* ctx, int32_t streamData, void* buffer, int32_t toRead, int32_t* read) {
+        auto& s = *static_cast<FailingStream*>(ctx);
+        if (s.at >= s.failAt) return 0;
+        return MemoryStream::Read(ctx, streamData, buffer, std::min<std::int64_t>(toRead, s.failAt - s.at), read);
+    }
+};
+
+TEST_F(FfmpegPlayback, AStreamThatFailsEndsThePlaybackWithAnInputError) {
+    FailingStream memory;
+    memory.bytes = ReadFile(Flac());
+    memory.canSeek = false;  // read front to back, so that the failure comes halfway
+    memory.failAt = static_cast<std::int64_t>(memory.bytes.size() / 2);
+    CallbackSink out;
+    ToCallbacks(out);
+    ASSERT_TRUE(api.SetInputMode(h, imCallback));
+    ASSERT_TRUE(api.SetInCB(h, &MemoryStream::Open, &MemoryStream::Close, &MemoryStream::GetSize,
+                            &MemoryStream::Seek, &FailingStream::Read, &memory));
+    ASSERT_TRUE(api.Open(h));
+    ASSERT_TRUE(api.InitStream(h));
+    ASSERT_TRUE(api.Play(h));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(api.LastError(h), errInput);
+    const Bytes got = out.AllBytes();
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), Reference(Flac()).size());
+    EXPECT_TRUE(got == media_testing::Slice(Reference(Flac()), 0, got.size())) << "what came is right";
+}
 
 }  // namespace
