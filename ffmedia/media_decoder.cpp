@@ -140,10 +140,19 @@ void MediaDecoder::Impl::MakeCodecContext() {
     avcodec_free_context(&codec);
     codec = avcodec_alloc_context3(decoder);
     if (codec == nullptr) throw MediaError(Kind::Io, "no memory");
-    if (avcodec_parameters_to_context(codec, stream->codecpar) < 0) Refuse("the audio stream cannot be decoded");
-    codec->pkt_timebase = stream->time_base;
-    codec->thread_count = 1;
-    if (avcodec_open2(codec, decoder, nullptr) < 0) Refuse("the audio stream cannot be decoded");
+    const bool filled = avcodec_parameters_to_context(codec, stream->codecpar) >= 0;
+    if (filled) {
+        // A parser may have renamed the stream's codec since the open (AC-3
+        // that turns into E-AC-3): the decoder chosen then decodes it again.
+        codec->codec_id = decoder->id;
+        codec->pkt_timebase = stream->time_base;
+        codec->thread_count = 1;
+    }
+    if (!filled || avcodec_open2(codec, decoder, nullptr) < 0) {
+        // A context that did not open cannot even be flushed: keep none.
+        avcodec_free_context(&codec);
+        Refuse("the audio stream cannot be decoded");
+    }
 }
 
 // The output takes the first frame's rate and layout: the decoder knows them
@@ -177,6 +186,7 @@ void MediaDecoder::Impl::StartOutput(const OpenOptions&) {
 // --- decoding --------------------------------------------------------------------
 
 bool MediaDecoder::Impl::DecodeFrame() {
+    if (codec == nullptr) throw MediaError(Kind::Decode, "the decoder could not start again");
     for (;;) {
         const int received = avcodec_receive_frame(codec, frame);
         if (received == 0) {
@@ -238,7 +248,7 @@ bool MediaDecoder::Impl::NextPending() {
 // --- seeking ---------------------------------------------------------------------
 
 void MediaDecoder::Impl::ResetDecoder() {
-    avcodec_flush_buffers(codec);
+    if (codec != nullptr) avcodec_flush_buffers(codec);
     converter->Reset();
     pending.clear();
     pendingOffset = 0;
