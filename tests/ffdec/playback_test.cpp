@@ -134,6 +134,28 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// AC-3 that turns into E-AC-3 halfway: FFmpeg's parser renames the stream's
+// codec as it reads, and the decoder must still start again for a second
+// playback, with the same bytes.
+TEST_F(FfmpegPlayback, AStreamWhoseCodecChangesHalfwayPlaysAgain) {
+    const Bytes ac3 = ReadFile(Encoded("first.ac3", {48000, 1, 2.0}, {"-c:a", "ac3", "-b:a", "32k"}));
+    const Bytes eac3 = ReadFile(Encoded("then.eac3", {48000, 1, 0.5}, {"-c:a", "eac3", "-b:a", "32k"}));
+    Bytes joined = ac3;
+    joined.insert(joined.end(), eac3.begin(), eac3.end());
+    const std::string path = SharedFile("joined.ac3");
+    WriteFile(path, joined);
+    OpenFile(path);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            ASSERT_TRUE(api.InitStream(h));
+        }
+        const Bytes pcm = WavData(PlayToWav());
+        EXPECT_EQ(api.LastError(h), errNone);
+        EXPECT_TRUE(pcm == Reference(path)) << pcm.size() << " bytes against ffmpeg's " << Reference(path).size();
+    }
+}
+
 // More channels than a sound device takes (8): a file or the caller's
 // callbacks get them all, in the file's order; the sound device refuses the
 // playback at its start.
