@@ -1,10 +1,11 @@
 // The WAV files the wave module refuses as it must (extensible format, which
 // sox and ffmpeg write for every file of more than 2 channels or more than
-// 16 bits) still convert: through the module catalog the wave module is
-// tried first, refuses with errInput, and this module plays the file. Driven
-// as the converter drives a module, through TVxPlayer.
+// 16 bits; float samples; RF64) still convert: through the module catalog
+// the wave module is tried first, refuses with errInput, and this module
+// plays the file. Driven as the converter drives a module, through TVxPlayer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -67,32 +68,68 @@ std::vector<Attempt> ConvertWithCandidates(const std::vector<player::ModuleInfo>
     return attempts;
 }
 
-TEST(CatalogFallback, ExtensibleWavGoesToTheWaveModuleFirstAndPlaysThroughThisOne) {
+struct RefusedWav {
+    const char* what;
+    std::string (*make)();
+    std::uint16_t formatTag;  // of the file, when it has a fmt chunk where a RIFF file has it
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::uint16_t bits;  // what the module delivers; ffmpeg is asked for the same
+};
+
+std::string ExtensibleWav() {
+    const std::string& flac = Encoded("six.flac", {48000, 6, 1.0}, {"-c:a", "flac"});
+    return SoxConverted(flac, "six-extensible.wav", {"-b", "24"});
+}
+std::string FloatWav() {
+    const std::string& flac = Encoded("two.flac", {44100, 2, 1.0}, {"-c:a", "flac"});
+    return SoxConverted(flac, "float.wav", {"-e", "floating-point", "-b", "32"});
+}
+std::string Rf64Wav() {
+    return Encoded("rf64.wav", {22050, 2, 1.0}, {"-c:a", "pcm_s16le", "-rf64", "always"});
+}
+
+TEST(CatalogFallback, WavTheWaveModuleRefusesPlaysThroughThisOne) {
     TempDir modules;
     for (const char* module : {"riffdec.dmod", "ffdec.dmod"}) fs::copy_file(BinPath(module), modules.File(module));
     const auto catalog = player::ModuleCatalog::Scan({modules.path().string()});
-    const std::string& wav = ExtensibleWav();
-    ASSERT_EQ(Le16At(ReadFile(wav), 20), 0xFFFE) << "WAVE_FORMAT_EXTENSIBLE";
-    const auto candidates = catalog.CandidatesFor(wav);
-    ASSERT_EQ(candidates.size(), 2u);
-    EXPECT_EQ(fs::path(candidates[0].path).filename(), "riffdec.dmod");
-    EXPECT_EQ(fs::path(candidates[1].path).filename(), "ffdec.dmod");
+    const RefusedWav cases[] = {
+        {"extensible, 24 bits, 6 channels, by sox", &ExtensibleWav, 0xFFFE, 6, 48000, 24},
+        {"float, by sox", &FloatWav, 3, 2, 44100, 32},
+        {"RF64, by ffmpeg", &Rf64Wav, 0, 2, 22050, 16},
+    };
+    for (const RefusedWav& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wav = c.make();
+        const Bytes original = ReadFile(wav);
+        ASSERT_GT(original.size(), 44u);
+        if (c.formatTag != 0) {
+            EXPECT_EQ(Le16At(original, 20), c.formatTag);
+        } else {
+            EXPECT_TRUE(std::equal(original.begin(), original.begin() + 4, "RF64"));
+        }
+        const auto candidates = catalog.CandidatesFor(wav);
+        ASSERT_EQ(candidates.size(), 2u);
+        EXPECT_EQ(fs::path(candidates[0].path).filename(), "riffdec.dmod");
+        EXPECT_EQ(fs::path(candidates[1].path).filename(), "ffdec.dmod");
 
-    TempDir out;
-    const std::string converted = out.File("six.wav");
-    const auto attempts = ConvertWithCandidates(candidates, wav, converted);
-    ASSERT_EQ(attempts.size(), 2u);
-    EXPECT_EQ(attempts[0].module, "riffdec.dmod");
-    EXPECT_EQ(attempts[0].error, errInput);
-    EXPECT_EQ(attempts[1].module, "ffdec.dmod");
-    EXPECT_EQ(attempts[1].error, errNone);
+        TempDir out;
+        const std::string converted = out.File("converted.wav");
+        const auto attempts = ConvertWithCandidates(candidates, wav, converted);
+        ASSERT_EQ(attempts.size(), 2u);
+        EXPECT_EQ(attempts[0].module, "riffdec.dmod");
+        EXPECT_EQ(attempts[0].error, errInput);
+        EXPECT_EQ(attempts[1].module, "ffdec.dmod");
+        EXPECT_EQ(attempts[1].error, errNone);
 
-    const Bytes written = ReadFile(converted);
-    ASSERT_GT(written.size(), 46u);
-    EXPECT_EQ(Le16At(written, 22), 6);
-    EXPECT_EQ(Le32At(written, 24), 48000u);
-    EXPECT_EQ(Le16At(written, 34), 24);
-    EXPECT_TRUE(vorbis_testing::WavData(written) == Reference(wav, "s24le"));
+        const Bytes written = ReadFile(converted);
+        ASSERT_GT(written.size(), 46u);
+        EXPECT_EQ(Le16At(written, 22), c.channels);
+        EXPECT_EQ(Le32At(written, 24), c.rate);
+        EXPECT_EQ(Le16At(written, 34), c.bits);
+        const std::string raw = "s" + std::to_string(c.bits) + "le";
+        EXPECT_TRUE(vorbis_testing::WavData(written) == Reference(wav, raw));
+    }
 }
 
 }  // namespace

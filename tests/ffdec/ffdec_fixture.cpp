@@ -123,14 +123,19 @@ Bytes Between(const Bytes& pcm, std::uint32_t frameBytes, std::uint32_t rate, st
     return to > from ? media_testing::Slice(pcm, from, to - from) : Bytes{};
 }
 
-const std::string& ExtensibleWav() {
-    static const std::string path = [] {
-        const std::string flac = Encoded("six.flac", {48000, 6, 1.0}, {"-c:a", "flac"});
-        const std::string wav = SharedFile("six-extensible.wav");
-        EXPECT_EQ(vorbis_testing::RunTool({"sox", flac, "-b", "24", wav}), 0) << "sox failed";
-        return wav;
-    }();
-    return path;
+const std::string& SoxConverted(const std::string& source, const std::string& name,
+                                const std::vector<std::string>& options) {
+    static std::map<std::string, std::string> made;
+    auto it = made.find(name);
+    if (it == made.end()) {
+        const std::string path = SharedFile(name);
+        std::vector<std::string> argv{"sox", source};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(path);
+        EXPECT_EQ(vorbis_testing::RunTool(argv), 0) << "sox failed for " << name;
+        it = made.emplace(name, path).first;
+    }
+    return it->second;
 }
 
 }  // namespace ffdec_testing

@@ -41,7 +41,9 @@ double ChannelPitch(const Bytes& pcm, std::uint32_t channels, std::uint32_t bits
 Bytes Between(const Bytes& pcm, std::uint32_t frameBytes, std::uint32_t rate, std::uint32_t startMs,
               std::uint32_t endMs = 0);
 
-// A WAVE_FORMAT_EXTENSIBLE file (24-bit, 6 channels) as sox writes it, made once.
-const std::string& ExtensibleWav();
+// source converted by sox into the shared folder as name, with sox's output
+// options ("-b", "24"); made at the first call for each name.
+const std::string& SoxConverted(const std::string& source, const std::string& name,
+                                const std::vector<std::string>& options);
 
 }  // namespace ffdec_testing
