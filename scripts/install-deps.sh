@@ -8,6 +8,7 @@ packages=(
   libgtest-dev
   libvorbis-dev vorbis-tools
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  sox flac
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core
