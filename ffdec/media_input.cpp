@@ -25,18 +25,21 @@ void MediaInput::Open() {
 void MediaInput::Close() {
     decoder_.reset();  // before the source it borrows
     source_.reset();
+    sourceRead_ = false;
     decodedFrames_.store(kUnknownLength);
     ended_ = false;
 }
 
 void MediaInput::StartDecoder() {
     if (!source_) throw dmkit::ModuleError(errInput, "input not open");
-    if (decoder_ && !BackToStart()) {
-        decoder_.reset();
-        // A stream read front to back cannot give its start again.
-        if (!source_->CanSeek()) throw dmkit::ModuleError(errInput, "the stream was read before");
+    if (decoder_ && !BackToStart()) decoder_.reset();
+    if (!decoder_) {
+        // A stream read front to back cannot give its start again; a decoder
+        // opened on the rest would play a part as if it were the whole.
+        if (sourceRead_ && !source_->CanSeek()) throw dmkit::ModuleError(errInput, "the stream was read before");
+        sourceRead_ = true;
+        OpenDecoder();
     }
-    if (!decoder_) OpenDecoder();
 
     const ffmedia::StreamInfo& info = decoder_->info();
     s_.Channels = info.pcm.channels;

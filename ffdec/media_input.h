@@ -66,6 +66,7 @@ private:
     std::atomic<std::int32_t>& lastError_;
     std::unique_ptr<ffmedia::ByteSource> source_;
     std::unique_ptr<ffmedia::MediaDecoder> decoder_;
+    bool sourceRead_ = false;  // a decoder has read from the source
     std::atomic<std::int64_t> decodedFrames_{kUnknownLength};
     bool ended_ = false;  // playback thread (and the caller's while none runs)
 };

@@ -231,6 +231,30 @@ struct Source {
 
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
 
+// A stream read front to back and stopped halfway cannot start again: not
+// the second time, nor the third, which would find the rest of an MP3 and
+// play it as if it were the whole.
+TEST_F(FfmpegPlayback, AStreamReadFrontToBackDoesNotStartAgainFromTheMiddle) {
+    // Far larger than what FFmpeg reads ahead.
+    const std::string& mp3 = Encoded("long.mp3", {44100, 2, 8.0}, {"-c:a", "libmp3lame", "-b:a", "320k"});
+    MemoryStream memory;
+    memory.bytes = ReadFile(mp3);
+    memory.canSeek = false;
+    CallbackSink out;
+    ToCallbacks(out);
+    OpenStream(memory);
+    ASSERT_TRUE(api.SetLimits(h, 0, 1000));
+    ASSERT_TRUE(api.Play(h));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(out.AllBytes() == Between(Reference(mp3), 4, 44100, 0, 1000));
+    EXPECT_LT(memory.at, static_cast<std::int64_t>(memory.bytes.size() / 2));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(api.InitStream(h));
+        EXPECT_EQ(api.LastError(h), errInput);
+    }
+    EXPECT_TRUE(api.Close(h));
+}
+
 class ExactMilliseconds : public FfmpegPlayback, public ::testing::WithParamInterface<Source> {};
 
 // Start and end limits in exact milliseconds: the first frame delivered is
