@@ -1,6 +1,12 @@
 // The FFmpeg module's instance: the shared module behaviour over a
 // MediaInput, with a 16-byte format record (channels, bit rate, rate, bits)
 // and the container's tags behind DmGetInfo2.
+//
+// The PCM is what ffmpeg writes for the first audio stream it picks: 16 bits
+// for lossy sources; a lossless source deeper than 16 bits keeps its depth
+// (24, or 32 for 32-bit and float samples). Every channel comes out, in WAV
+// order; the sound device takes at most 8 and refuses more when the
+// playback starts (errOutput), a file or the caller's callbacks take them all.
 #pragma once
 
 #include "media_input.h"
