@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
-  libvorbis-dev vorbis-tools ffmpeg
+  libvorbis-dev vorbis-tools
+  ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  sox flac
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core

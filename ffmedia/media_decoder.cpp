@@ -1,0 +1,407 @@
+#include "media_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+#include "avio_bridge.h"
+#include "media_error.h"
+#include "pcm_converter.h"
+
+namespace ffmedia {
+
+namespace {
+
+using Kind = MediaError::Kind;
+
+// Receive errors in a row after which a decoder counts as broken rather
+// than as meeting damaged frames.
+constexpr int kMaxDecodeErrorsInARow = 64;
+
+// Nothing the stream names (a reference to another file, a playlist entry)
+// is opened: the decoder reads its one source only.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+std::uint32_t OutputBits(const AVCodecContext& codec, SampleDepth depth, bool lossless) {
+    if (depth != SampleDepth::LosslessSource || !lossless) return 16;
+    int bits = codec.bits_per_raw_sample;
+    if (bits <= 0) bits = av_get_bytes_per_sample(codec.sample_fmt) * 8;
+    if (bits > 24) return 32;
+    return bits > 16 ? 24 : 16;
+}
+
+}  // namespace
+
+struct MediaDecoder::Impl {
+    ~Impl() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    void OpenContainer(std::unique_ptr<ByteSource> source, const OpenOptions& options);
+    void OpenCodec(const OpenOptions& options);
+    void MakeCodecContext();
+    void StartOutput(const OpenOptions& options);
+    [[noreturn]] void Refuse(const char* what) const {
+        throw MediaError(io->sourceFailed() ? Kind::Io : Kind::NotAudio, what);
+    }
+
+    // The next decoded frame into frame; false once the decoder is drained.
+    bool DecodeFrame();
+    // Decodes the next frame into pending, at sample frame index (or, when
+    // index is empty, right after the previous one); false at the end.
+    bool NextPending();
+    void TakeFrame(std::uint64_t index);
+    std::uint32_t FrameBytes() const { return info.pcm.FrameBytes(); }
+    std::uint64_t Position() const { return pendingFrame + pendingOffset / FrameBytes(); }
+
+    // Seeking. Each leaves pending at a frame whose index is known, at or
+    // before target; false when the stream cannot be put there.
+    bool SeekNear(std::uint64_t target);
+    bool Rewind();
+    void ResetDecoder();
+    std::optional<std::uint64_t> FrameIndexOf(const AVFrame& f) const;
+    // Decodes forward to target; false when the stream ends first.
+    bool SkipTo(std::uint64_t target);
+    bool MoveTo(std::uint64_t target) { return SeekNear(target) && SkipTo(target); }
+
+    std::unique_ptr<AvioBridge> io;
+    AVFormatContext* format = nullptr;
+    const AVCodec* decoder = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    std::unique_ptr<PcmConverter> converter;
+    StreamInfo info;
+
+    // Timestamps: the first frame's, and whether one tick is longer than a
+    // sample (then a frame's index is found on the grid of fixed-size frames).
+    std::int64_t firstPts = AV_NOPTS_VALUE;
+    // The first packet's, where a rewind goes: before the first frame that
+    // sounds there may be packets that only prime the decoder (AAC).
+    std::int64_t firstPacketTs = AV_NOPTS_VALUE;
+    bool coarseTimestamps = false;
+    int fixedFrameSize = 0;
+    std::uint64_t seekPreroll = 0;  // frames decoded before a seek target, to warm the decoder up
+
+    bool draining = false;
+    bool ended = false;
+    int errorsInARow = 0;
+    std::vector<std::uint8_t> pending;  // converted PCM of the current frame
+    std::size_t pendingOffset = 0;
+    std::uint64_t pendingFrame = 0;     // index of pending's first sample frame
+};
+
+// --- opening ---------------------------------------------------------------------
+
+void MediaDecoder::Impl::OpenContainer(std::unique_ptr<ByteSource> source, const OpenOptions& options) {
+    io = std::make_unique<AvioBridge>(std::move(source));
+    format = avformat_alloc_context();
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (format == nullptr || packet == nullptr || frame == nullptr) throw MediaError(Kind::Io, "no memory");
+    format->pb = io->context();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->io_open = &RefuseNestedOpen;
+    if (options.formats != nullptr) format->format_whitelist = av_strdup(options.formats);
+    if (avformat_open_input(&format, "", nullptr, nullptr) < 0) Refuse("not a media file FFmpeg reads");
+    if (avformat_find_stream_info(format, nullptr) < 0) Refuse("the streams cannot be read");
+}
+
+void MediaDecoder::Impl::OpenCodec(const OpenOptions& options) {
+    const AVCodec* found = nullptr;
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &found, 0);
+    if (index < 0 || found == nullptr) Refuse("no audio stream FFmpeg decodes");
+    decoder = found;
+    stream = format->streams[index];
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    MakeCodecContext();
+
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->codec_id);
+    info.lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0;
+    info.pcm.bits = OutputBits(*codec, options.depth, info.lossless);
+    info.codec = decoder->name;
+    info.container = format->iformat->name;
+}
+
+void MediaDecoder::Impl::MakeCodecContext() {
+    avcodec_free_context(&codec);
+    codec = avcodec_alloc_context3(decoder);
+    if (codec == nullptr) throw MediaError(Kind::Io, "no memory");
+    const bool filled = avcodec_parameters_to_context(codec, stream->codecpar) >= 0;
+    if (filled) {
+        // A parser may have renamed the stream's codec since the open (AC-3
+        // that turns into E-AC-3): the decoder chosen then decodes it again.
+        codec->codec_id = decoder->id;
+        codec->pkt_timebase = stream->time_base;
+        codec->thread_count = 1;
+    }
+    if (!filled || avcodec_open2(codec, decoder, nullptr) < 0) {
+        // A context that did not open cannot even be flushed: keep none.
+        avcodec_free_context(&codec);
+        Refuse("the audio stream cannot be decoded");
+    }
+}
+
+// The output takes the first frame's rate and layout: the decoder knows them
+// surely only once it has decoded something.
+void MediaDecoder::Impl::StartOutput(const OpenOptions&) {
+    if (!DecodeFrame()) Refuse("the audio stream holds nothing to decode");
+    if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0) Refuse("the audio stream has no format");
+    AVChannelLayout layout = OutputLayout(frame->ch_layout);
+    info.pcm.rate = static_cast<std::uint32_t>(frame->sample_rate);
+    info.pcm.channels = static_cast<std::uint32_t>(layout.nb_channels);
+    converter = std::make_unique<PcmConverter>(info.pcm, layout);
+    av_channel_layout_uninit(&layout);
+
+    const AVRational tb = stream->time_base;
+    firstPts = frame->best_effort_timestamp;
+    coarseTimestamps = static_cast<std::int64_t>(tb.num) * info.pcm.rate > tb.den;
+    fixedFrameSize = codec->frame_size > 0 ? codec->frame_size : 0;
+    seekPreroll = std::max<std::uint64_t>({static_cast<std::uint64_t>(std::max(codec->seek_preroll, 0)),
+                                           info.pcm.rate / 5, 4ull * static_cast<std::uint64_t>(fixedFrameSize)});
+    TakeFrame(0);
+
+    if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
+        const std::int64_t ms = av_rescale(format->duration, 1000, AV_TIME_BASE);
+        info.durationMs = static_cast<std::uint32_t>(std::min<std::int64_t>(ms, 0x7FFFFFFF));
+    }
+    const std::int64_t bitRate = format->bit_rate > 0 ? format->bit_rate : stream->codecpar->bit_rate;
+    info.bitRate = static_cast<std::uint32_t>(std::clamp<std::int64_t>(bitRate, 0, 0xFFFFFFFF));
+    info.seekable = io->seekable();
+}
+
+// --- decoding --------------------------------------------------------------------
+
+bool MediaDecoder::Impl::DecodeFrame() {
+    if (codec == nullptr) throw MediaError(Kind::Decode, "the decoder could not start again");
+    for (;;) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0) {
+            errorsInARow = 0;
+            if (frame->nb_samples > 0) return true;
+            av_frame_unref(frame);
+            continue;
+        }
+        if (received == AVERROR_EOF) return false;
+        if (received != AVERROR(EAGAIN)) {
+            // A damaged frame found late; the next one may be sound.
+            if (received == AVERROR(ENOMEM) || ++errorsInARow > kMaxDecodeErrorsInARow)
+                throw MediaError(Kind::Decode, "the decoder failed");
+            continue;
+        }
+        if (draining) return false;
+
+        if (av_read_frame(format, packet) < 0) {
+            if (io->sourceFailed()) throw MediaError(Kind::Io, "the input cannot be read");
+            // The end, or data that cannot be demuxed any further: what the
+            // decoder holds still comes out.
+            avcodec_send_packet(codec, nullptr);
+            draining = true;
+            continue;
+        }
+        if (packet->stream_index != stream->index) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (firstPacketTs == AV_NOPTS_VALUE) firstPacketTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        const int sent = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (sent == AVERROR(ENOMEM)) throw MediaError(Kind::Decode, "no memory for decoding");
+        // Any other refusal is a damaged packet: skipped, as ffmpeg does.
+    }
+}
+
+void MediaDecoder::Impl::TakeFrame(std::uint64_t index) {
+    converter->Convert(*frame, pending);
+    av_frame_unref(frame);
+    pendingFrame = index;
+    pendingOffset = 0;
+}
+
+bool MediaDecoder::Impl::NextPending() {
+    if (ended) return false;
+    const std::uint64_t next = pendingFrame + pending.size() / FrameBytes();
+    if (!DecodeFrame()) {
+        ended = true;
+        pendingFrame = next;
+        pending.clear();
+        pendingOffset = 0;
+        return false;
+    }
+    TakeFrame(next);
+    return true;
+}
+
+// --- seeking ---------------------------------------------------------------------
+
+void MediaDecoder::Impl::ResetDecoder() {
+    if (codec != nullptr) avcodec_flush_buffers(codec);
+    converter->Reset();
+    pending.clear();
+    pendingOffset = 0;
+    draining = false;
+    ended = false;
+    errorsInARow = 0;
+}
+
+std::optional<std::uint64_t> MediaDecoder::Impl::FrameIndexOf(const AVFrame& f) const {
+    const std::int64_t pts = f.best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE || firstPts == AV_NOPTS_VALUE || pts < firstPts) return std::nullopt;
+    const std::int64_t index =
+        av_rescale_q_rnd(pts - firstPts, stream->time_base, AVRational{1, static_cast<int>(info.pcm.rate)},
+                         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    if (index < 0) return std::nullopt;
+    if (!coarseTimestamps) return static_cast<std::uint64_t>(index);
+    // Ticks longer than a sample (milliseconds in ASF) place a frame only
+    // roughly; fixed-size frames sit on a grid that makes it exact.
+    if (fixedFrameSize == 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(fixedFrameSize);
+    return (static_cast<std::uint64_t>(index) + size / 2) / size * size;
+}
+
+bool MediaDecoder::Impl::Rewind() {
+    std::int64_t start = firstPacketTs;
+    if (start == AV_NOPTS_VALUE) start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (avformat_seek_file(format, stream->index, INT64_MIN, start, start, 0) < 0 &&
+        av_seek_frame(format, stream->index, start, AVSEEK_FLAG_BACKWARD) < 0) {
+        return false;
+    }
+    // A new decoder rather than a flushed one: some decoders carry state a
+    // flush keeps (the noise generator of WMA), and the start must sound
+    // exactly as it did the first time.
+    ResetDecoder();
+    MakeCodecContext();
+    pendingFrame = 0;
+    return NextPending();
+}
+
+bool MediaDecoder::Impl::SeekNear(std::uint64_t target) {
+    if (target <= seekPreroll || firstPts == AV_NOPTS_VALUE) return Rewind();
+    const std::int64_t ts =
+        firstPts + av_rescale_q(static_cast<std::int64_t>(target - seekPreroll),
+                                AVRational{1, static_cast<int>(info.pcm.rate)}, stream->time_base);
+    if (avformat_seek_file(format, stream->index, INT64_MIN, ts, ts, 0) < 0) return Rewind();
+    ResetDecoder();
+    if (!DecodeFrame()) {
+        ended = true;
+        return false;
+    }
+    const auto index = FrameIndexOf(*frame);
+    if (!index || *index > target) {
+        // Landed where the frame's place is unknown, or past the target:
+        // only decoding from the start counts exactly.
+        av_frame_unref(frame);
+        return Rewind();
+    }
+    TakeFrame(*index);
+    return true;
+}
+
+bool MediaDecoder::Impl::SkipTo(std::uint64_t target) {
+    while (Position() < target || pendingOffset >= pending.size()) {
+        if (pendingOffset >= pending.size() && !NextPending()) return false;
+        const std::uint64_t frames = pending.size() / FrameBytes();
+        if (pendingFrame + frames <= target) {
+            pendingOffset = pending.size();
+        } else if (pendingFrame < target) {
+            pendingOffset = static_cast<std::size_t>(target - pendingFrame) * FrameBytes();
+        } else {
+            break;
+        }
+    }
+    return Position() == target;
+}
+
+// --- MediaDecoder ----------------------------------------------------------------
+
+MediaDecoder::MediaDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MediaDecoder::~MediaDecoder() = default;
+
+std::unique_ptr<MediaDecoder> MediaDecoder::Open(std::unique_ptr<ByteSource> source, const OpenOptions& options) {
+    if (!source) throw MediaError(Kind::Io, "no input");
+    auto impl = std::make_unique<Impl>();
+    impl->OpenContainer(std::move(source), options);
+    impl->OpenCodec(options);
+    impl->StartOutput(options);
+    return std::unique_ptr<MediaDecoder>(new MediaDecoder(std::move(impl)));
+}
+
+std::unique_ptr<MediaDecoder> MediaDecoder::OpenFile(const std::string& path, const OpenOptions& options) {
+    auto source = OpenFileSource(path);
+    if (!source) throw MediaError(Kind::Io, "the file cannot be opened");
+    return Open(std::move(source), options);
+}
+
+const StreamInfo& MediaDecoder::info() const { return impl_->info; }
+
+std::optional<std::string> MediaDecoder::Tag(std::string_view key) const {
+    const std::string name(key);
+    for (const AVDictionary* tags : {impl_->format->metadata, impl_->stream->metadata}) {
+        if (const AVDictionaryEntry* e = av_dict_get(tags, name.c_str(), nullptr, 0)) return std::string(e->value);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> MediaDecoder::Tags() const {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const AVDictionary* tags : {impl_->format->metadata, impl_->stream->metadata}) {
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr) all.emplace_back(e->key, e->value);
+    }
+    return all;
+}
+
+std::span<const std::uint8_t> MediaDecoder::NextBlock(std::size_t maxBytes) {
+    Impl& d = *impl_;
+    while (d.pendingOffset >= d.pending.size()) {
+        if (!d.NextPending()) return {};
+    }
+    const std::size_t frameBytes = d.FrameBytes();
+    const std::size_t whole = std::max(maxBytes - maxBytes % frameBytes, frameBytes);
+    const std::size_t n = std::min(whole, d.pending.size() - d.pendingOffset);
+    const std::span<const std::uint8_t> block(d.pending.data() + d.pendingOffset, n);
+    d.pendingOffset += n;
+    return block;
+}
+
+std::size_t MediaDecoder::Read(std::uint8_t* out, std::size_t n) {
+    const std::size_t frameBytes = impl_->FrameBytes();
+    n -= n % frameBytes;
+    std::size_t got = 0;
+    while (got < n) {
+        const auto block = NextBlock(n - got);
+        if (block.empty()) break;
+        std::memcpy(out + got, block.data(), block.size());
+        got += block.size();
+    }
+    return got;
+}
+
+std::uint64_t MediaDecoder::frame() const { return impl_->Position(); }
+
+bool MediaDecoder::SeekFrame(std::uint64_t target) {
+    Impl& d = *impl_;
+    if (!d.info.seekable) {
+        return target >= d.Position() && d.SkipTo(target);
+    }
+    const std::uint64_t before = d.Position();
+    if (target == before && d.pendingOffset < d.pending.size()) return true;
+    if (d.MoveTo(target)) return true;
+    d.MoveTo(before);
+    return false;
+}
+
+}  // namespace ffmedia

@@ -1,0 +1,200 @@
+// The FFmpeg module as a host sees it through dlopen: identity, the format
+// record and text block, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ffdec_fixture.h"
+#include "format_table.h"
+#include "loaded_module.h"
+#include "memory_stream.h"
+#include "ogg_fixture.h"  // RunTool
+
+using namespace testing_support;
+using namespace ffdec_testing;
+
+namespace {
+
+class FfmpegExports : public LoadedModule {
+protected:
+    FfmpegExports() : LoadedModule("ffdec.dmod") {}
+
+    std::string Text(DmTextFn query) {
+        std::uint32_t size = 0;
+        EXPECT_FALSE(query(nullptr, &size));
+        std::string text(size + 1, '\0');
+        size += 1;
+        EXPECT_TRUE(query(text.data(), &size));
+        text.resize(size);
+        return text;
+    }
+};
+
+TEST_F(FfmpegExports, Identity) {
+    EXPECT_EQ(Text(api.GetName), "FFmpeg Audio");
+    EXPECT_EQ(api.GetVersion(), 100);
+    const std::string about = Text(api.GetAbout);
+    EXPECT_NE(about.find("FFmpeg Audio"), std::string::npos) << about;
+    EXPECT_NE(about.find("Decoding by FFmpeg"), std::string::npos) << about;
+    // This machine's FFmpeg reads every format of the table, the WAV fallback last.
+    EXPECT_EQ(Text(api.GetExts), "*.mp3;*.flac;*.opus;*.m4a;*.aac;*.mka;*.wv;*.ape;*.aiff;*.aif;*.au;*.caf;*.ac3;*.wav");
+}
+
+TEST(FormatTable, ClaimsOnlyWhatTheLinkedFfmpegReads) {
+    EXPECT_TRUE(ffdec::Readable({"mp3", "mp3", 0}));
+    EXPECT_FALSE(ffdec::Readable({"xyz", "no-such-demuxer", 0}));
+    EXPECT_FALSE(ffdec::Readable({"mp3", "mp3", 999999}));
+}
+
+TEST_F(FfmpegExports, FormatRecordAndTextBlockOfAnMp3) {
+    const std::string mp3 = Encoded("tagged.mp3", {44100, 2, 1.0}, [] {
+        auto options = AllTags();
+        options.insert(options.end(), {"-c:a", "libmp3lame", "-b:a", "128k"});
+        return options;
+    }());
+    std::uint32_t size = 0;
+    EXPECT_FALSE(api.GetInfo1(h, nullptr, &size));
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(api.LastError(h), errNone);
+
+    ASSERT_TRUE(api.SetInputName(h, mp3.c_str()));
+    ASSERT_TRUE(api.Open(h));
+    DmFormatInfo16 info{};
+    size = sizeof info;
+    EXPECT_FALSE(api.GetInfo1(h, &info, &size)) << "no format before the stream is read";
+    EXPECT_EQ(api.LastError(h), errWrongMode);
+    void* text = nullptr;
+    ASSERT_TRUE(api.GetInfo2(h, &text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(static_cast<DmTextInfo*>(text)->Title, "");
+
+    ASSERT_TRUE(api.InitStream(h));
+    size = sizeof info;
+    ASSERT_TRUE(api.GetInfo1(h, &info, &size));
+    EXPECT_EQ(info.Channels, 2u);
+    EXPECT_NEAR(info.BitRate, 128000, 8000);
+    EXPECT_EQ(info.SampleRate, 44100u);
+    EXPECT_EQ(info.BitsPerSample, 16u);
+    void* again = nullptr;
+    ASSERT_TRUE(api.GetInfo2(h, &again));
+    EXPECT_EQ(again, text) << "one block, valid until the module is freed";
+    const auto* t = static_cast<const DmTextInfo*>(again);
+    EXPECT_STREQ(t->Title, "A title é");
+    EXPECT_STREQ(t->Author, "An artist");
+    EXPECT_STREQ(t->Album, "An album");
+    EXPECT_STREQ(t->Copyright, "2026 Someone");
+    EXPECT_STREQ(t->Description, "A comment");
+    EXPECT_STREQ(t->Genre, "Ambient");
+    EXPECT_STREQ(t->Year, "2001");
+
+    // The next input starts with empty fields.
+    ASSERT_TRUE(api.Close(h));
+    const std::string plain = Encoded("plain.flac", {8000, 1, 0.5}, {"-c:a", "flac"});
+    ASSERT_TRUE(api.SetInputName(h, plain.c_str()));
+    ASSERT_TRUE(api.Open(h));
+    ASSERT_TRUE(api.InitStream(h));
+    EXPECT_STREQ(t->Title, "");
+    EXPECT_STREQ(t->Author, "");
+}
+
+TEST_F(FfmpegExports, LongTagsAreCutAtACharacterBoundary) {
+    std::string title;
+    for (int i = 0; i < 300; ++i) title += "é";  // 600 bytes: byte 511 is the second of a character
+    const std::string flac = Encoded("long.flac", {8000, 1, 0.5}, {"-c:a", "flac", "-metadata", "title=" + title});
+    ASSERT_TRUE(api.SetInputName(h, flac.c_str()));
+    ASSERT_TRUE(api.Open(h));
+    ASSERT_TRUE(api.InitStream(h));
+    void* text = nullptr;
+    ASSERT_TRUE(api.GetInfo2(h, &text));
+    EXPECT_EQ(std::string(static_cast<DmTextInfo*>(text)->Title), title.substr(0, 510));
+}
+
+DmBool DM_CALL RefuseOpen(void*, int32_t*, DmBool*) { return 0; }
+
+// Where the input comes from in a refusal case.
+enum class Feed { File, SeekableCallbacks, StreamCallbacks };
+
+// Inputs refused at DmOpen: the mode stays pmClosed, and a stream the caller
+// did not open is not closed.
+TEST_F(FfmpegExports, RefusesAnInputThatDoesNotOpen) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // file input; callback input when empty
+        InputOpenCallback open;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {"file input without a name", "", nullptr, errInput},
+        {"missing file", dir.File("missing.mp3"), nullptr, errInput},
+        {"a folder", dir.path().string(), nullptr, errInput},
+        {"no callbacks", std::nullopt, nullptr, errNoCallback},
+        {"open callback refuses", std::nullopt, &RefuseOpen, errInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream memory;
+        if (c.file) {
+            ASSERT_TRUE(api.SetInputMode(h, imFile));
+            ASSERT_TRUE(api.SetInputName(h, c.file->empty() ? nullptr : c.file->c_str()));
+        } else {
+            ASSERT_TRUE(api.SetInputMode(h, imCallback));
+            ASSERT_TRUE(api.SetInCB(h, c.open, &MemoryStream::Close, &MemoryStream::GetSize, &MemoryStream::Seek,
+                                    &MemoryStream::Read, &memory));
+        }
+        EXPECT_FALSE(api.Open(h));
+        EXPECT_EQ(api.LastError(h), c.error);
+        EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+        EXPECT_EQ(memory.closes.load(), 0);
+    }
+}
+
+// What FFmpeg cannot open as audio is refused at DmInitStream with
+// errInput, from a file and from the caller's stream alike; the input stays
+// open (and the caller's stream unclosed) until DmClose.
+TEST_F(FfmpegExports, RefusesWhatHoldsNoAudio) {
+    const std::string png = SharedFile("image.png");
+    const std::string video = SharedFile("video.mkv");
+    ASSERT_EQ(vorbis_testing::RunTool({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=c=red:s=32x32", "-frames:v", "1", png}),
+              0);
+    ASSERT_EQ(vorbis_testing::RunTool({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                       "testsrc=s=64x48:r=10:d=1", "-c:v", "mpeg4", video}),
+              0);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "Plain text, line " + std::to_string(i) + ", and nothing to hear.\n";
+    const std::pair<const char*, Bytes> inputs[] = {
+        {"text", Bytes(text.begin(), text.end())},
+        {"empty", {}},
+        {"PNG image", ReadFile(png)},
+        {"video without audio", ReadFile(video)},
+        {"noise", PatternBytes(20000)},
+    };
+    for (const auto& [name, bytes] : inputs) {
+        const std::string path = SharedFile("refused.bin");
+        WriteFile(path, bytes);
+        for (const Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+            SCOPED_TRACE(std::string(name) + " feed " + std::to_string(static_cast<int>(feed)));
+            MemoryStream memory;
+            memory.bytes = bytes;
+            memory.canSeek = feed == Feed::SeekableCallbacks;
+            ASSERT_TRUE(api.SetInputMode(h, feed == Feed::File ? imFile : imCallback));
+            ASSERT_TRUE(feed == Feed::File ? api.SetInputName(h, path.c_str()) : memory.Install(api.SetInCB, h));
+            ASSERT_TRUE(api.Open(h));
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_FALSE(api.InitStream(h));
+                EXPECT_EQ(api.LastError(h), errInput);
+                EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
+            }
+            EXPECT_EQ(api.GetSize(h), -1);
+            EXPECT_EQ(api.LastError(h), errWrongMode);
+            EXPECT_EQ(memory.closes.load(), 0);
+            EXPECT_TRUE(api.Close(h));
+            EXPECT_EQ(memory.opens.load(), feed == Feed::File ? 0 : 1);
+            EXPECT_EQ(memory.closes.load(), memory.opens.load());
+        }
+    }
+}
+
+}  // namespace
