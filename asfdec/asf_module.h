@@ -47,7 +47,6 @@ public:
     wma::HResult WMA_CALL HandleStatus(std::int32_t status, wma::HResult result, void* param) override;
 
     wma::HResult readerResult() const { return readerResult_.load(); }
-    std::uint32_t references() const { return references_.load(); }
 
 protected:
     void OpenInput() override;

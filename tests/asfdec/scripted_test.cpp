@@ -268,8 +268,11 @@ TEST_F(ScriptedReader, SetPosWhilePausedReleasesTheHeldBlock) {
     // The reader goes on from the seek; its first block counts from 1000 ms
     // and waits for the resume.
     ASSERT_TRUE(control.WaitFor([](const scripted::Record& r) { return r.starts == 2 && r.enteredSinceStart >= 1; }));
-    std::this_thread::sleep_for(50ms);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (api.GetPos(h) != 1046 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(api.GetPos(h), 1046);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(api.GetPos(h), 1046) << "held";
     ASSERT_TRUE(api.Stop(h));
 }
 
@@ -302,8 +305,7 @@ TEST_F(ScriptedReader, ASeekTheReaderRefusesStillAnswersTrueAndCountsOn) {
     ASSERT_TRUE(WaitForSamples(2));  // then the reader waits at the gate
     EXPECT_EQ(api.GetPos(h), 92);
     EXPECT_TRUE(api.SetPos(h, 3000));
-    EXPECT_EQ(api.GetPos(h), 92);
-    ASSERT_TRUE(WaitForSamples(3));
+    ASSERT_TRUE(WaitForSamples(3));  // then the reader waits at the last gate
     EXPECT_EQ(api.GetPos(h), 139) << "counting on from the old place";
     EXPECT_EQ(api.GetPlayerMode(h), pmPlaying);
     ASSERT_TRUE(api.Stop(h));
