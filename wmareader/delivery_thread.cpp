@@ -13,6 +13,7 @@ bool DeliveryThread::Start() {
     lastCall_.store(false);
     finished_.store(false);
     try {
+        std::lock_guard lock(threadMutex_);
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         finished_.store(true);
@@ -34,6 +35,11 @@ bool DeliveryThread::Idle() {
     if (!finished_.load() && !stop_.load() && !lastCall_.load()) return false;
     if (thread_.joinable()) thread_.join();
     return true;
+}
+
+void DeliveryThread::Detach() {
+    std::lock_guard lock(threadMutex_);
+    if (thread_.joinable()) thread_.detach();
 }
 
 void DeliveryThread::Run() {

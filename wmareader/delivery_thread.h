@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "media_decoder.h"
@@ -35,9 +36,7 @@ public:
     bool Idle();
     bool OnDeliveryThread() const { return std::this_thread::get_id() == threadId_.load(); }
     // Lets the thread run out alone (from atExit, which then frees the owner).
-    void Detach() {
-        if (thread_.joinable()) thread_.detach();
-    }
+    void Detach();
     // Runs last on the delivery thread once it has made its last callback;
     // set before Start.
     std::function<void()> atExit;
@@ -47,6 +46,7 @@ private:
 
     ffmedia::MediaDecoder& decoder_;
     wma::ReaderCallback& callback_;
+    std::mutex threadMutex_;  // Start's assignment against the thread's own Detach
     std::thread thread_;
     std::atomic<std::thread::id> threadId_{};
     std::atomic<bool> stop_{false};
