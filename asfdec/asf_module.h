@@ -46,8 +46,6 @@ public:
     wma::HResult WMA_CALL HandleSample(const std::uint8_t* data, std::uint32_t size, std::uint32_t timeMs) override;
     wma::HResult WMA_CALL HandleStatus(std::int32_t status, wma::HResult result, void* param) override;
 
-    wma::HResult readerResult() const { return readerResult_.load(); }
-
 protected:
     void OpenInput() override;
     void ReadStreamFormat() override;
@@ -75,7 +73,7 @@ private:
     bool Running() const;
 
     wma::WmaReader* reader_ = nullptr;  // one reference, from DmOpen to DmClose
-    std::atomic<wma::HResult> readerResult_{wma::kOk};
+    std::atomic<wma::HResult> readerResult_{wma::kOk};  // the last reader call's, kept but not reported
     std::atomic<std::uint32_t> references_{1};
     std::atomic<bool> pauseRequest_{false};
     std::atomic<bool> stopping_{false};   // the caller's thread stops the reader

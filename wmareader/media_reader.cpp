@@ -19,7 +19,7 @@ wma::HResult MediaReader::Open(const std::string& path, wma::ReaderCallback* cal
     try {
         decoder = ffmedia::MediaDecoder::OpenFile(path, ReaderOpenOptions());
     } catch (const ffmedia::MediaError& e) {
-        return e.kind() == ffmedia::MediaError::Kind::NotAudio ? wma::kInvalidData : wma::kFileNotFound;
+        return e.kind() == ffmedia::MediaError::Kind::Io ? wma::kFileNotFound : wma::kInvalidData;
     }
     *reader = new MediaReader(std::move(decoder), *callback);
     return wma::kOk;
