@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
 namespace platform {
 
@@ -38,16 +39,20 @@ bool LoadAlsaApi(const char* file, AlsaApi& api, std::string& error) {
 
 namespace {
 
+// Trivially destructible, so that it stays readable for every device, even
+// at exit, and leaves nothing allocated behind when a module is unloaded.
 struct ProcessAlsa {
     std::once_flag once;
     AlsaApi api;
     bool loaded = false;
-    std::string error;
+    char error[512] = {};
 };
 
+static_assert(std::is_trivially_destructible_v<ProcessAlsa>);
+
 ProcessAlsa& TheAlsa() {
-    static ProcessAlsa* alsa = new ProcessAlsa;  // outlives every device, even at exit
-    return *alsa;
+    static ProcessAlsa alsa;
+    return alsa;
 }
 
 }  // namespace
@@ -55,8 +60,10 @@ ProcessAlsa& TheAlsa() {
 const AlsaApi* Alsa() {
     ProcessAlsa& alsa = TheAlsa();
     std::call_once(alsa.once, [&alsa] {
-        alsa.loaded = LoadAlsaApi(kAlsaLibraryFile, alsa.api, alsa.error);
-        if (!alsa.loaded) std::fprintf(stderr, "dmod: %s\n", alsa.error.c_str());
+        std::string error;
+        alsa.loaded = LoadAlsaApi(kAlsaLibraryFile, alsa.api, error);
+        std::snprintf(alsa.error, sizeof alsa.error, "%s", error.c_str());
+        if (!alsa.loaded) std::fprintf(stderr, "dmod: %s\n", alsa.error);
     });
     return alsa.loaded ? &alsa.api : nullptr;
 }
