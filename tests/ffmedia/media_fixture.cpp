@@ -64,7 +64,7 @@ std::optional<int> MaxSampleDifference(const Bytes& got, const Bytes& reference,
 std::int64_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
     if (at >= failAt) return -1;
     const std::size_t n = std::min({size, bytes.size() - std::min(at, bytes.size()), failAt - at});
-    std::memcpy(buffer, bytes.data() + at, n);
+    if (n > 0) std::memcpy(buffer, bytes.data() + at, n);  // an empty stream has no data pointer
     at += n;
     return static_cast<std::int64_t>(n);
 }
