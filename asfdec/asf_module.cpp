@@ -145,11 +145,10 @@ bool AsfModule::Stop() {
     if (Running()) {
         // A block waiting for room on the device, or the drain at the end,
         // gives up at once; the reset then cuts off what is queued.
-        driver().SetStopInProgress(true);
+        driver().CutOff();
         StopReader();
         driver().ResetWaveOut();
         driver().CloseOutput();
-        driver().SetStopInProgress(false);
     }
     mode_.store(pmOpened);
     return true;
@@ -232,13 +231,13 @@ wma::HResult AsfModule::HandleStatus(std::int32_t status, wma::HResult, void*) {
 void AsfModule::FinishDelivery(std::int32_t mode) {
     // A stop from the caller's thread takes over: no drain, and what is
     // queued is cut off rather than played out by the close.
-    if (!driver().stopInProgress()) {
+    if (!driver().cutOff()) {
         try {
             driver().DrainOutput();
         } catch (...) {
         }
     }
-    if (driver().stopInProgress()) driver().ResetWaveOut();
+    if (driver().cutOff()) driver().ResetWaveOut();
     driver().CloseOutput();
     mode_.store(mode);
 }

@@ -48,7 +48,7 @@ public:
     OutputDriver& operator=(const OutputDriver&) = delete;
 
     void OpenOutput();
-    // Drops the block at once while a seek or a stop is in progress (see below).
+    // Drops the block at once while a seek is in progress or after a cut-off (see below).
     void WriteOutput(const std::uint8_t* block, std::uint32_t size);
     void DrainOutput();
     void CloseOutput();
@@ -63,9 +63,10 @@ public:
     void ReclaimPlayedBuffers();
     void ResetWaveOut();
 
-    // Any thread: the playback is being stopped. A write that waits for room
-    // on the device drops its block and a drain stops waiting, so that the
-    // playback thread comes to its reset at once. Cleared by OpenOutput.
+    // Any thread: the playback is being stopped. Every later block is
+    // dropped, a write that waits for room on the device drops its block and
+    // a drain stops waiting, so that the thread that delivers comes to its
+    // reset at once. Cleared by OpenOutput.
     void CutOff() { cutOff_.store(true); }
     bool cutOff() const { return cutOff_.load(); }
 
@@ -79,11 +80,6 @@ public:
     // the sound device. Any thread.
     void SetSeekInProgress(bool raised) { seekInProgress_.store(raised); }
     bool seekInProgress() const { return seekInProgress_.load(); }
-    // Raised by a module while it stops a playback that another thread
-    // delivers: blocks are dropped as for a seek, and a drain on the sound
-    // device ends at once (the stop then cuts off what is queued). Any thread.
-    void SetStopInProgress(bool raised) { stopInProgress_.store(raised); }
-    bool stopInProgress() const { return stopInProgress_.load(); }
 
     bool isOpen() const { return isOpen_.load(); }
     std::int32_t outMode() const { return outMode_.load(); }
@@ -110,7 +106,6 @@ private:
     std::atomic<bool> isOpen_{false};
     std::atomic<bool> cutOff_{false};
     std::atomic<bool> seekInProgress_{false};
-    std::atomic<bool> stopInProgress_{false};
     const std::unique_ptr<OpenWaveOut> openWaveOut_;  // outlives the backend that registers in it
     const std::unique_ptr<OpenSoundBuffer> openSoundBuffer_;  // likewise
     std::unique_ptr<OutputBackend> backend_;

@@ -1,6 +1,7 @@
 // The host component over the WMA module: loaded like any module, it
 // converts a WMA file to WAV with the converter's settings; without the
-// reader library beside it the module cannot be loaded at all.
+// reader library beside it the module cannot be loaded at all. dmconvert
+// finds it among the modules beside it by the .wma extension.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "media_fixture.h"
 #include "module_api.h"
+#include "ogg_fixture.h"  // RunTool, WavData
 #include "vx_player.h"
 
 using namespace media_testing;
@@ -59,6 +61,15 @@ TEST(PlayerOverAsfdec, ConvertsAWmaFileWithTheConvertersSettings) {
     EXPECT_EQ(p.ReadModuleLastError(), errNone);
     p.UnloadModule();
     EXPECT_EQ(Slice(testing_support::ReadFile(dir.File("in.wav")), 46), reference);
+}
+
+TEST(DmconvertOverAsfdec, ConvertsWmaFilesToFfmpegsPcm) {
+    testing_support::TempDir dir;
+    const std::string wma1 = EncodeTone(dir, "one.wma", {22050, 1, 1.5}, {"-c:a", "wmav1"});
+    const std::string wma2 = EncodeTone(dir, "two.wma", {48000, 2, 1.5}, {"-c:a", "wmav2"});
+    ASSERT_EQ(vorbis_testing::RunTool({BinPath("dmconvert"), "-q", wma1, wma2}), 0);
+    EXPECT_EQ(vorbis_testing::WavData(testing_support::ReadFile(dir.File("one.wav"))), FfmpegPcm(wma1));
+    EXPECT_EQ(vorbis_testing::WavData(testing_support::ReadFile(dir.File("two.wav"))), FfmpegPcm(wma2));
 }
 
 }  // namespace
