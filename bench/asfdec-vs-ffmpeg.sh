@@ -3,8 +3,8 @@
 # and with ffmpeg, in one run, checks that both wrote the same PCM, and
 # prints the throughput ratio and the peak memory (max RSS) of each. The
 # module runs through the converter's command line, dmconvert (what a user
-# runs; shown as n/a while dmconvert does not take .wma files), and through
-# a small C host that drives its exports (the module's own cost).
+# runs), and through a small C host that drives its exports (the module's
+# own cost).
 # usage: bench/asfdec-vs-ffmpeg.sh [RUNS]   (default 5; the best run counts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,5 +40,5 @@ compare(runs, '60 s of 44.1 kHz stereo WMA (wmav2, 128 kb/s) to WAV', 60, out, [
     ('dmconvert', [out + '/build/bin/dmconvert', out + '/dmconvert/music.wma'], out + '/dmconvert/music.wav'),
     ('ffmpeg', ['ffmpeg', '-nostdin', '-v', 'error', '-y', '-i', out + '/music.wma', out + '/ffmpeg.wav'],
      out + '/ffmpeg.wav'),
-], reference='ffmpeg', optional={'dmconvert'})
+], reference='ffmpeg')
 PY
