@@ -4,12 +4,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "avio_bridge.h"
 #include "media_error.h"
@@ -28,6 +30,15 @@ constexpr int kMaxDecodeErrorsInARow = 64;
 // Nothing the stream names (a reference to another file, a playlist entry)
 // is opened: the decoder reads its one source only.
 int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// FFmpeg tells of every damaged frame on the standard error; a decoder in a
+// host's process stays quiet unless the host chose a log level itself.
+void QuietenFfmpegOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_FATAL);
+    });
+}
 
 std::uint32_t OutputBits(const AVCodecContext& codec, SampleDepth depth, bool lossless) {
     if (depth != SampleDepth::LosslessSource || !lossless) return 16;
@@ -332,6 +343,7 @@ MediaDecoder::~MediaDecoder() = default;
 
 std::unique_ptr<MediaDecoder> MediaDecoder::Open(std::unique_ptr<ByteSource> source, const OpenOptions& options) {
     if (!source) throw MediaError(Kind::Io, "no input");
+    QuietenFfmpegOnce();
     auto impl = std::make_unique<Impl>();
     impl->OpenContainer(std::move(source), options);
     impl->OpenCodec(options);

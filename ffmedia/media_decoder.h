@@ -10,8 +10,8 @@
 // demuxed any further ends the stream. Only a source that fails to read, or a
 // decoder that fails for good, throws.
 //
-// Threads: one thread at a time; info() and the tags may be read from any
-// thread, since nothing changes them after the open.
+// Threads: one thread at a time; info() may be read from any thread, since
+// nothing changes it after the open.
 #pragma once
 
 #include <cstdint>

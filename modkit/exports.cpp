@@ -38,6 +38,15 @@ DmBool OnInstanceBool(DmHandle handle, Op&& op) noexcept {
     return OnInstance<DmBool>(handle, 0, [&](Module& m) { return B(op(m)); });
 }
 
+const dmkit::HandleFreeExports* HandleFree() { return dmkit::ThisModuleIdentity().handleFree; }
+
+DmBool Answer(DmHandle handle, dmkit::HandleFreeAnswer answer) {
+    if (answer.error != errNone) {
+        if (Module* module = Module::FromHandle(handle)) module->SetError(answer.error);
+    }
+    return B(answer.result);
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,6 +91,7 @@ DM_EXPORT_ATTR int32_t DM_CALL DmGetPlayerMode(DmHandle H) {
 }
 
 DM_EXPORT_ATTR DmBool DM_CALL DmSetInputMode(DmHandle H, int32_t Mode) {
+    if (const auto* unchecked = HandleFree(); unchecked && unchecked->SetInputMode) return Answer(H, unchecked->SetInputMode(Mode));
     return OnInstanceBool(H, [&](Module& m) { return m.SetInputMode(Mode); });
 }
 
@@ -114,6 +124,7 @@ DM_EXPORT_ATTR DmBool DM_CALL DmSetLimits(DmHandle H, uint32_t Start, uint32_t E
 }
 
 DM_EXPORT_ATTR DmBool DM_CALL DmSetPriority(DmHandle H, int32_t Priority) {
+    if (const auto* unchecked = HandleFree(); unchecked && unchecked->SetPriority) return Answer(H, unchecked->SetPriority(Priority));
     return OnInstanceBool(H, [&](Module& m) { return m.SetPriority(Priority); });
 }
 
@@ -211,14 +222,17 @@ DM_EXPORT_ATTR DmBool DM_CALL DmSetVolume(DmHandle H, uint32_t Volume) {
 }
 
 DM_EXPORT_ATTR DmBool DM_CALL DmHasEQ(DmHandle H, DmBool* Has) {
+    if (const auto* unchecked = HandleFree(); unchecked && unchecked->HasEQ) return Answer(H, unchecked->HasEQ(Has));
     return OnInstanceBool(H, [&](Module& m) { return m.HasEQ(Has); });
 }
 
 DM_EXPORT_ATTR DmBool DM_CALL DmUseEQ(DmHandle H, DmBoolArg Use) {
+    if (const auto* unchecked = HandleFree(); unchecked && unchecked->UseEQ) return Answer(H, unchecked->UseEQ(Use));
     return OnInstanceBool(H, [&](Module& m) { return m.UseEQ(Use); });
 }
 
 DM_EXPORT_ATTR DmBool DM_CALL DmEQ(DmHandle H, int32_t Band, int32_t Gain, int32_t Reserved) {
+    if (const auto* unchecked = HandleFree(); unchecked && unchecked->EQ) return Answer(H, unchecked->EQ(Band, Gain, Reserved));
     return OnInstanceBool(H, [&](Module& m) { return m.EQ(Band, Gain, Reserved); });
 }
 

@@ -142,7 +142,7 @@ bool Module::Open() {
         SetError(errInput);
         return false;
     }
-    engine_.RequestPause(false);
+    RequestPause(false);
     settings_.CanSetPos = true;  // an earlier callback stream's answer is not this input's
     try {
         OpenInput();
@@ -171,13 +171,17 @@ bool Module::InitStream() {
     return true;
 }
 
-bool Module::Play() {
-    if (!Allowed(Op::Play)) return false;
+bool Module::CallbackOutputReady() {
     if (settings_.OutputMode == omCallback &&
         (settings_.DataCallback == nullptr || settings_.ActionCallback == nullptr)) {
         SetError(errNoCallback);
         return false;
     }
+    return true;
+}
+
+bool Module::Play() {
+    if (!Allowed(Op::Play) || !CallbackOutputReady()) return false;
     engine_.Join();  // a previous playback's thread, already past its end
     if (!engine_.Start(Source())) return false;
     engine_.SetPriority(settings_.Priority);
@@ -191,7 +195,7 @@ bool Module::Pause() {
     // The thread may store its final mode at any time: change only a running mode.
     while (mode == pmPlaying || mode == pmPaused) {
         if (mode_.compare_exchange_weak(mode, pmPaused)) {
-            engine_.RequestPause(true);
+            RequestPause(true);
             return true;
         }
     }
@@ -203,7 +207,7 @@ bool Module::Resume() {
     std::int32_t mode = mode_.load();
     while (mode == pmPlaying || mode == pmPaused) {
         if (mode_.compare_exchange_weak(mode, pmPlaying)) {
-            engine_.RequestPause(false);
+            RequestPause(false);
             return true;
         }
     }

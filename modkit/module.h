@@ -43,7 +43,7 @@ public:
     // Settings.
     bool SetInputMode(std::int32_t mode);
     bool SetInputName(const char* name);
-    bool SetOutputMode(std::int32_t mode);
+    virtual bool SetOutputMode(std::int32_t mode);
     bool SetOutputName(const char* name);
     bool SetOutputDev(std::int32_t device);
     bool SetDevNum(std::int32_t device);
@@ -56,17 +56,18 @@ public:
     bool SetInCB(InputOpenCallback open, InputCloseCallback close, InputGetSizeCallback size,
                  InputSeekCallback seek, InputReadCallback read, void* context);
 
-    // Stages and transport.
-    bool Open();
+    // Stages and transport. A module that plays without the engine (on a
+    // reader's threads) overrides Play, Stop, SetPos and RequestPause.
+    virtual bool Open();
     bool InitStream();
-    bool Play();
+    virtual bool Play();
     bool Pause();
     bool Resume();
-    bool Stop();
+    virtual bool Stop();
     bool Close();
     std::int32_t GetSize();
     std::int32_t GetPos();
-    bool SetPos(std::int32_t ms);
+    virtual bool SetPos(std::int32_t ms);
     bool CanSetPos();
 
     // Records, volume, equalizer.
@@ -100,6 +101,10 @@ protected:
     // Ends any playback and waits for the thread; used by Close and the destructor.
     void EndPlayback();
     bool Allowed(Op op);  // sets errWrongMode when refused
+    // False with errNoCallback when the callback output lacks a callback.
+    bool CallbackOutputReady();
+    // Sets or clears the pause request that the playback honours between blocks.
+    virtual void RequestPause(bool pause) { engine_.RequestPause(pause); }
 
     StreamSettings settings_;
     std::atomic<std::int32_t> mode_{pmClosed};

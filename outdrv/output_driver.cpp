@@ -51,7 +51,7 @@ void OutputDriver::OpenOutput() {
 }
 
 void OutputDriver::WriteOutput(const std::uint8_t* block, std::uint32_t size) {
-    if (backend_) backend_->Write(block, size);
+    if (backend_ && !seekInProgress_.load() && !cutOff_.load()) backend_->Write(block, size);
 }
 
 void OutputDriver::DrainOutput() {

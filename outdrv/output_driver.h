@@ -26,6 +26,13 @@ struct DriverOptions {
     // Pause after each block written to a file: the wave modules' documented
     // pace. A module that is not bound to it sets zero and writes at full speed.
     std::chrono::milliseconds filePausePerBlock{20};
+    // Where the sound device tells of played blocks: the message queue of
+    // the thread that opens the output (which then also writes, drains and
+    // closes it), or a function on the device's own thread, for a module
+    // that opens, writes and closes its output on different threads (never
+    // two at once).
+    enum class DeviceNotices { ToOpeningThread, ToFunction };
+    DeviceNotices deviceNotices = DeviceNotices::ToOpeningThread;
 };
 
 class OutputBackend;  // one per output mode, chosen by OpenOutput
@@ -41,6 +48,7 @@ public:
     OutputDriver& operator=(const OutputDriver&) = delete;
 
     void OpenOutput();
+    // Drops the block at once while a seek is in progress or after a cut-off (see below).
     void WriteOutput(const std::uint8_t* block, std::uint32_t size);
     void DrainOutput();
     void CloseOutput();
@@ -55,9 +63,10 @@ public:
     void ReclaimPlayedBuffers();
     void ResetWaveOut();
 
-    // Any thread: the playback is being stopped. A write that waits for room
-    // on the device drops its block and a drain stops waiting, so that the
-    // playback thread comes to its reset at once. Cleared by OpenOutput.
+    // Any thread: the playback is being stopped. Every later block is
+    // dropped, a write that waits for room on the device drops its block and
+    // a drain stops waiting, so that the thread that delivers comes to its
+    // reset at once. Cleared by OpenOutput.
     void CutOff() { cutOff_.store(true); }
     bool cutOff() const { return cutOff_.load(); }
 
@@ -65,6 +74,12 @@ public:
     bool CanSetOutputVolume(bool& leftRight);
     bool SetOutputVolume(std::uint32_t volume);
     bool GetOutputVolume(std::uint32_t& volume);
+
+    // Raised by a module while it drains the output for a seek: every block
+    // written meanwhile is dropped, also one already waiting for room on
+    // the sound device. Any thread.
+    void SetSeekInProgress(bool raised) { seekInProgress_.store(raised); }
+    bool seekInProgress() const { return seekInProgress_.load(); }
 
     bool isOpen() const { return isOpen_.load(); }
     std::int32_t outMode() const { return outMode_.load(); }
@@ -90,6 +105,7 @@ private:
     std::atomic<std::int32_t> outMode_{-1};
     std::atomic<bool> isOpen_{false};
     std::atomic<bool> cutOff_{false};
+    std::atomic<bool> seekInProgress_{false};
     const std::unique_ptr<OpenWaveOut> openWaveOut_;  // outlives the backend that registers in it
     const std::unique_ptr<OpenSoundBuffer> openSoundBuffer_;  // likewise
     std::unique_ptr<OutputBackend> backend_;

@@ -29,12 +29,29 @@ void OpenWaveOut::Set(platform::WaveOut* device) {
     device_ = device;
 }
 
-WaveOutOutput::WaveOutOutput(OutputDriver& driver, OpenWaveOut& shared) : OutputBackend(driver), shared_(shared) {
+WaveOutOutput::WaveOutOutput(OutputDriver& driver, OpenWaveOut& shared)
+    : OutputBackend(driver),
+      shared_(shared),
+      noticesByFunction_(driver.options().deviceNotices == DriverOptions::DeviceNotices::ToFunction) {
     if (platform::WaveOutDeviceCount() == 0) Fail("no sound device");
-    // The device's notices go to this thread's queue, so it needs one before the device opens.
-    const int self = platform::EnsureMessageQueue();
-    if (platform::WaveOut::Open(device_, settings().DeviceNumber, DeviceFormat(settings()),
-                                platform::WaveNotify::ToThread(self)) != kMmOk) {
+    platform::WaveNotify notify;
+    if (noticesByFunction_) {
+        // The device's thread may make no device call: it only hands the header on.
+        notify = platform::WaveNotify::ToFunction([this](platform::WaveOut&, std::uint32_t message,
+                                                         platform::WaveHeader& header) {
+            if (message != platform::MM_WOM_DONE) return;
+            {
+                std::lock_guard lock(doneMutex_);
+                done_.push_back(&header);
+            }
+            doneCv_.notify_all();
+        });
+    } else {
+        // The device's notices go to this thread's queue, so it needs one before the device opens.
+        notify = platform::WaveNotify::ToThread(platform::EnsureMessageQueue());
+    }
+    if (platform::WaveOut::Open(device_, settings().DeviceNumber, DeviceFormat(settings()), std::move(notify)) !=
+        kMmOk) {
         Fail("the sound device cannot be opened");
     }
     device_->Reset();
@@ -47,7 +64,7 @@ WaveOutOutput::~WaveOutOutput() { shared_.Set(nullptr); }
 
 void WaveOutOutput::Write(const std::uint8_t* block, std::uint32_t size) {
     if (settings().UseOutCB.load()) driver().CallOutCB(block, size);
-    WaitForInFlightBelow(SlotCount(settings()));
+    if (!WaitForInFlightBelow(SlotCount(settings()), true)) return;
     if (driver().cutOff()) return;  // stopping: the block would only be reset away
 
     auto owned = std::make_unique<Block>();
@@ -65,20 +82,38 @@ void WaveOutOutput::Write(const std::uint8_t* block, std::uint32_t size) {
     ++inFlight_;
 }
 
-void WaveOutOutput::WaitForInFlightBelow(std::uint32_t limit) {
+bool WaveOutOutput::WaitForInFlightBelow(std::uint32_t limit, bool forWrite) {
     ReclaimPlayedBuffers();
     while (inFlight_ >= limit && !driver().cutOff()) {
+        if (forWrite && driver().seekInProgress()) return false;
         PollPause();
         ReclaimPlayedBuffers();
     }
+    return true;
 }
 
 // One poll period, cut short when the device's notice arrives: with few
 // blocks in flight a full 77 ms between a block's end and the next write
 // would leave the device silent (one block of 93 ms would play at 154 ms).
-void WaveOutOutput::PollPause() { platform::WaitThreadMessage(kWaveOutPoll); }
+void WaveOutOutput::PollPause() {
+    if (!noticesByFunction_) {
+        platform::WaitThreadMessage(kWaveOutPoll);
+        return;
+    }
+    std::unique_lock lock(doneMutex_);
+    doneCv_.wait_for(lock, kWaveOutPoll, [this] { return !done_.empty(); });
+}
 
 void WaveOutOutput::ReclaimPlayedBuffers() {
+    if (noticesByFunction_) {
+        std::vector<const platform::WaveHeader*> played;
+        {
+            std::lock_guard lock(doneMutex_);
+            played.swap(done_);
+        }
+        for (const platform::WaveHeader* header : played) TakeBack(header);
+        return;
+    }
     platform::ThreadMessage message;
     while (platform::PeekThreadMessage(message)) {
         platform::TakeThreadMessage(message);
@@ -86,19 +121,24 @@ void WaveOutOutput::ReclaimPlayedBuffers() {
             platform::DispatchThreadMessage(message);
             continue;
         }
-        // Only a notice of this device about a block of ours is acted on; a
-        // stray one (an earlier device on this thread) names memory that is gone.
-        const auto it = blocks_.find(reinterpret_cast<const platform::WaveHeader*>(message.param2));
-        if (message.param1 != reinterpret_cast<std::uintptr_t>(device_.get()) || it == blocks_.end()) continue;
-        Block& played = *it->second;
-        driver().CallOutCB(played.bytes.data(), played.header.bufferLength);
-        device_->Unprepare(played.header);
-        blocks_.erase(it);
-        if (inFlight_ > 0) --inFlight_;
+        // Only a notice of this device is acted on; a stray one (an earlier
+        // device on this thread) names memory that is gone.
+        if (message.param1 != reinterpret_cast<std::uintptr_t>(device_.get())) continue;
+        TakeBack(reinterpret_cast<const platform::WaveHeader*>(message.param2));
     }
 }
 
-void WaveOutOutput::Drain() { WaitForInFlightBelow(1); }
+void WaveOutOutput::TakeBack(const platform::WaveHeader* header) {
+    const auto it = blocks_.find(header);
+    if (it == blocks_.end()) return;  // not a block of ours
+    Block& played = *it->second;
+    driver().CallOutCB(played.bytes.data(), played.header.bufferLength);
+    device_->Unprepare(played.header);
+    blocks_.erase(it);
+    if (inFlight_ > 0) --inFlight_;
+}
+
+void WaveOutOutput::Drain() { WaitForInFlightBelow(1, false); }
 
 void WaveOutOutput::Reset() {
     device_->Reset();

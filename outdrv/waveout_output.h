@@ -1,12 +1,15 @@
 // omMMSystem: blocks go to a wave-out device, at most BufferCount at a time.
 // The device posts a notice per played block to the playback thread's
-// message queue; ReclaimPlayedBuffers takes them there and frees the blocks.
-// Waits poll every 77 ms, end sooner when a notice arrives, and end when the
-// driver is cut off (a stop). The volume of the device is set and read
-// through the open device, or through a device opened just for that.
+// message queue (or, with DeviceNotices::ToFunction, hands it to a function
+// that keeps it for whichever thread drives the output next);
+// ReclaimPlayedBuffers takes them there and frees the blocks. Waits poll
+// every 77 ms, end sooner when a notice arrives, and end when the driver is
+// cut off (a stop). The volume of the device is set and read through the open
+// device, or through a device opened just for that.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,7 +50,8 @@ public:
     WaveOutOutput(OutputDriver& driver, OpenWaveOut& shared);
     ~WaveOutOutput() override;
 
-    // Waits for a free slot, then queues a copy of the block.
+    // Waits for a free slot, then queues a copy of the block; drops it when
+    // a seek or a stop starts meanwhile.
     void Write(const std::uint8_t* block, std::uint32_t size) override;
     void Drain() override;
     void Close() noexcept override;
@@ -60,13 +64,21 @@ private:
         platform::WaveHeader header;
         std::vector<std::uint8_t> bytes;
     };
-    void WaitForInFlightBelow(std::uint32_t limit);
-    static void PollPause();
+    // False when it gave up for a stop, or for a seek when it waits for
+    // room to write (a drain for a seek plays everything out).
+    bool WaitForInFlightBelow(std::uint32_t limit, bool forWrite);
+    void PollPause();
+    void TakeBack(const platform::WaveHeader* header);
 
     OpenWaveOut& shared_;
     std::map<const platform::WaveHeader*, std::unique_ptr<Block>> blocks_;  // handed to the device
     std::uint32_t inFlight_ = 0;
-    std::unique_ptr<platform::WaveOut> device_;  // destroyed before the blocks it may hold
+    // DeviceNotices::ToFunction: played headers the device told of.
+    const bool noticesByFunction_;
+    std::mutex doneMutex_;
+    std::condition_variable doneCv_;
+    std::vector<const platform::WaveHeader*> done_;
+    std::unique_ptr<platform::WaveOut> device_;  // destroyed before the blocks it may hold and the notices
 };
 
 // The volume operations for omMMSystem, on the caller's thread.

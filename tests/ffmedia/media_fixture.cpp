@@ -22,7 +22,9 @@ std::string ToneSource(const Tone& tone) {
         if (c != 0) exprs += '|';
         exprs += "0.25*sin(2*PI*" + std::to_string(330 * (c + 2)) + "*t)";
     }
-    return "aevalsrc=exprs=" + exprs + ":s=" + std::to_string(tone.rate) + ":d=" + std::to_string(tone.seconds);
+    const std::string layout = tone.channels == 6 ? ":c=5.1" : "";
+    return "aevalsrc=exprs=" + exprs + ":s=" + std::to_string(tone.rate) + ":d=" + std::to_string(tone.seconds) +
+           layout;
 }
 
 }  // namespace
@@ -31,7 +33,6 @@ std::string EncodeTone(const testing_support::TempDir& dir, const std::string& n
                        const std::vector<std::string>& options) {
     const std::string path = dir.File(name);
     std::vector<std::string> argv{"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", ToneSource(tone)};
-    if (tone.channels == 6) argv.insert(argv.end(), {"-channel_layout", "5.1"});
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(path);
     EXPECT_EQ(RunTool(argv), 0) << "ffmpeg failed for " << name;
@@ -59,25 +60,6 @@ std::optional<int> MaxSampleDifference(const Bytes& got, const Bytes& reference,
         most = std::max(most, std::abs(a - b));
     }
     return most;
-}
-
-std::int64_t MemorySource::Read(std::uint8_t* buffer, std::size_t size) {
-    if (at >= failAt) return -1;
-    const std::size_t n = std::min({size, bytes.size() - std::min(at, bytes.size()), failAt - at});
-    if (n > 0) std::memcpy(buffer, bytes.data() + at, n);  // an empty stream has no data pointer
-    at += n;
-    return static_cast<std::int64_t>(n);
-}
-
-bool MemorySource::SeekTo(std::int64_t offset) {
-    if (!canSeek || offset < 0 || static_cast<std::size_t>(offset) > bytes.size()) return false;
-    at = static_cast<std::size_t>(offset);
-    return true;
-}
-
-std::optional<std::int64_t> MemorySource::Size() {
-    if (!canSeek) return std::nullopt;
-    return static_cast<std::int64_t>(bytes.size());
 }
 
 }  // namespace media_testing

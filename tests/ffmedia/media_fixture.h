@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "byte_source.h"
+#include "memory_source.h"
 #include "temp_dir.h"
 #include "wav_file.h"
 
 namespace media_testing {
 
-using testing_support::Bytes;
 
 struct Tone {
     std::uint32_t rate = 44100;
@@ -37,20 +36,5 @@ Bytes Slice(const Bytes& bytes, std::size_t at, std::size_t n = 0);
 // Largest difference between the 16-bit samples of got and of reference
 // from byte offset at; nothing when reference has too few bytes.
 std::optional<int> MaxSampleDifference(const Bytes& got, const Bytes& reference, std::size_t at);
-
-// Bytes in memory as a ByteSource. A read that reaches failAt fails.
-struct MemorySource final : ffmedia::ByteSource {
-    MemorySource(Bytes data, bool seekable) : bytes(std::move(data)), canSeek(seekable) {}
-
-    std::int64_t Read(std::uint8_t* buffer, std::size_t size) override;
-    bool CanSeek() const override { return canSeek; }
-    bool SeekTo(std::int64_t offset) override;
-    std::optional<std::int64_t> Size() override;
-
-    Bytes bytes;
-    bool canSeek;
-    std::size_t at = 0;
-    std::size_t failAt = SIZE_MAX;
-};
 
 }  // namespace media_testing

@@ -28,6 +28,10 @@ struct BadHandleCall {
     const char* name;
     std::int64_t (*call)(Session&, DmHandle, OutValues&);
     std::int64_t refusal;  // -1 for the integer results, 0 (false) for the rest
+    // A module may answer this call from its arguments alone, without
+    // looking at the handle (an input mode it always has, no equalizer):
+    // then a bad handle gets exactly a valid instance's answer.
+    bool mayIgnoreHandle = false;
 };
 
 const BadHandleCall kBadHandleCalls[] = {
@@ -35,7 +39,7 @@ const BadHandleCall kBadHandleCalls[] = {
     {"DmLastError", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmLastError(h); }, -1},
     {"DmGetPlayerMode", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmGetPlayerMode(h); }, -1},
     {"DmSetInputMode",
-     [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputMode(h, imFile); }, 0},
+     [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputMode(h, imFile); }, 0, true},
     {"DmSetInputName", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetInputName(h, "x"); },
      0},
     {"DmSetOutputMode",
@@ -82,7 +86,8 @@ const BadHandleCall kBadHandleCalls[] = {
     {"DmGetVolume",
      [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmGetVolume(h, &out.volume); }, 0},
     {"DmSetVolume", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmSetVolume(h, 0); }, 0},
-    {"DmHasEQ", [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmHasEQ(h, &out.flag); }, 0},
+    {"DmHasEQ", [](Session& s, DmHandle h, OutValues& out) -> std::int64_t { return s.dm.DmHasEQ(h, &out.flag); }, 0,
+     true},
     {"DmUseEQ", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmUseEQ(h, 1); }, 0},
     {"DmEQ", [](Session& s, DmHandle h, OutValues&) -> std::int64_t { return s.dm.DmEQ(h, 0, 0, 0); }, 0},
 };
@@ -103,11 +108,24 @@ void CheckBadHandle(Session& s, DmHandle bad) {
     s.dm.DmPlay(h);
     const OutValues before;
     OutValues out;
+    DmHandle valid = s.NewInstance();  // what the handle-free answers must equal
     for (const auto& c : kBadHandleCalls) {
+        if (c.mayIgnoreHandle) {
+            OutValues badOut, validOut;
+            const std::int64_t result = c.call(s, bad, badOut);
+            if (Refused(result, c.refusal) && badOut == before) continue;
+            const std::int64_t validResult = c.call(s, valid, validOut);
+            s.Expect(result == validResult && badOut == validOut,
+                     std::string(c.name) + " answered " + std::to_string(result) +
+                         " (expected a refusal, or the answer of a valid handle, " + std::to_string(validResult) +
+                         ", with its out-values)");
+            continue;
+        }
         const std::int64_t result = c.call(s, bad, out);
         s.Expect(Refused(result, c.refusal), std::string(c.name) + " answered " + std::to_string(result) +
                                                  " (expected " + std::to_string(c.refusal) + ")");
     }
+    s.dm.DmDeInitModule(valid);
     s.Expect(out == before, "a call wrote through its out-arguments");
     const std::int32_t after = s.TakeError(h);
     s.Expect(after == waiting, "the waiting error " + std::to_string(waiting) + " became " + std::to_string(after));

@@ -32,7 +32,8 @@ struct Probe {
 };
 
 const Probe kProbes[] = {
-    {"DmSetInputMode", "arrrrr", false,
+    // A module with one input mode may accept it in any mode.
+    {"DmSetInputMode", "a?????", false,
      [](ProbeArgs& a) -> std::int64_t { return a.s.dm.DmSetInputMode(a.h, imFile); }},
     {"DmSetInputName", "arrrrr", false,
      [](ProbeArgs& a) -> std::int64_t { return a.s.dm.DmSetInputName(a.h, a.s.options.samplePath.c_str()); }},

@@ -199,8 +199,14 @@ void CheckSetPos(Session& s) {
     const std::int32_t position = s.dm.DmGetPos(h);
     s.Expect(std::abs(position - target) <= kPositionSlackMs,
              "after DmSetPos(" + Text(target) + ") DmGetPos answered " + Text(position));
+    // Refused, or answered true without moving the playback (a module whose
+    // decoder turns the position down goes on from where it was).
     const std::int32_t beyond = size + 60000;
-    s.Expect(!s.dm.DmSetPos(h, beyond), "DmSetPos(" + Text(beyond) + ") past the end answered true");
+    if (s.dm.DmSetPos(h, beyond)) {
+        const std::int32_t stayed = s.dm.DmGetPos(h);
+        s.Expect(std::abs(stayed - target) <= kPositionSlackMs,
+                 "DmSetPos(" + Text(beyond) + ") past the end answered true and moved to " + Text(stayed));
+    }
     s.TakeError(h);
     const std::int32_t mode = s.Mode(h);
     s.Require(mode == pmPaused, "the refused DmSetPos left pmPaused for " + ModeName(mode));
@@ -225,7 +231,8 @@ void CheckStop(Session& s) {
     const std::int32_t mode = s.Mode(h);
     s.Expect(mode == pmOpened, "DmStop while playing went to " + ModeName(mode));
     const std::int32_t code = s.TakeError(h);
-    s.Expect(code == errNone, "DmStop while playing left error " + Text(code) + " waiting");
+    s.Expect(code == errNone || code == errWrongMode,
+             "DmStop while playing left error " + Text(code) + " (expected none, or the refused DmOpen's)");
     ExpectOutputEnded(s, out, "when DmStop returned");
     const std::size_t blocks = out.Blocks();
     std::this_thread::sleep_for(milliseconds(100));
@@ -385,8 +392,8 @@ std::vector<Rule> PlaybackRules() {
         {"pmEnded read once, then pmOpened; DmInitStream and DmPlay play the same data again", true,
          CheckEndedOnceAndReplay},
         {"DmPause and DmResume: no blocks while paused, blocks again after", true, CheckPauseResume},
-        {"DmSetPos: moves the playback; a position past the end refused", true, CheckSetPos},
-        {"DmStop: from pmPlaying to pmOpened with the error cleared; from pmEnded to pmOpened", true, CheckStop},
+        {"DmSetPos: moves the playback; a position past the end refused or left alone", true, CheckSetPos},
+        {"DmStop: from pmPlaying to pmOpened without a new error; from pmEnded to pmOpened", true, CheckStop},
         {"DmClose while playing: the output ends, pmClosed", true, CheckCloseWhilePlaying},
         {"DmDeInitModule while playing ends the playback; the library unloads", true, CheckDeInitWhilePlaying},
         {"DmPlay to a WAV file: its data equals what the callbacks get", true, CheckFileOutput},

@@ -1,0 +1,21 @@
+// Text between the module side (UTF-8, the system's narrow code page here)
+// and the reader's wide characters (UTF-16).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wmareader {
+
+// Nothing when text is not valid UTF-8.
+std::optional<std::u16string> WidenUtf8(std::string_view text);
+// Nothing when text holds an unpaired surrogate.
+std::optional<std::string> NarrowToUtf8(std::u16string_view text);
+
+// The longest start of text of at most maxBytes that ends on a whole UTF-8 character.
+std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);
+// The longest start of text of at most maxUnits that does not split a surrogate pair.
+std::u16string_view CutUtf16(std::u16string_view text, std::size_t maxUnits);
+
+}  // namespace wmareader
