@@ -1,6 +1,5 @@
 #include "asf_module.h"
 
-#include <chrono>
 #include <string>
 
 #include "module_error.h"
@@ -15,9 +14,7 @@ namespace {
 constexpr std::size_t kMaxWideName = 1024;
 
 outdrv::DriverOptions AsfDriverOptions() {
-    outdrv::DriverOptions options;
-    // Nothing paces a conversion to a file: it runs at full speed.
-    options.filePausePerBlock = std::chrono::milliseconds{0};
+    outdrv::DriverOptions options = outdrv::FullSpeedFileOutput();
     // The output opens on the caller's thread and plays on the reader's.
     options.deviceNotices = outdrv::DriverOptions::DeviceNotices::ToFunction;
     return options;
@@ -69,7 +66,7 @@ bool AsfModule::Open() {
 
 void AsfModule::OpenInput() {
     settings_.Position.store(0);
-    const auto wide = wmareader::WidenUtf8(settings_.InputName.value_or(""));
+    const auto wide = platform::WidenUtf8(settings_.InputName.value_or(""));
     if (!wide || wide->size() >= kMaxWideName) throw dmkit::ModuleError(errInternal, "the name cannot be converted");
     wma::WmaReader* reader = nullptr;
     if (OpenReader(wide->c_str(), this, &reader, 0) < 0 || reader == nullptr)

@@ -1,9 +1,9 @@
 #include "stream_attributes.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "module_error.h"
+#include "text_fields.h"
 #include "wide_text.h"
 
 namespace asfdec {
@@ -44,11 +44,9 @@ void PutText(char* field, const std::uint8_t* value, std::size_t capacity) {
         if (unit == 0) break;
         wide += unit;
     }
-    const auto text = wmareader::NarrowToUtf8(wide);
+    const auto text = platform::NarrowToUtf8(wide);
     if (!text) return;
-    const std::string_view fits = wmareader::CutUtf8(*text, DM_TEXT_FIELD_SIZE - 1);
-    std::memcpy(field, fits.data(), fits.size());
-    field[fits.size()] = '\0';
+    dmkit::CopyTextField(field, DM_TEXT_FIELD_SIZE, *text);
 }
 
 void Take(std::u16string_view name, std::int32_t type, const std::uint8_t* value, std::uint16_t valueBytes,

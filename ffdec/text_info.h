@@ -3,9 +3,6 @@
 // under the same keys).
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-
 #include "dmod.h"
 #include "media_decoder.h"
 
@@ -16,9 +13,5 @@ namespace ffdec {
 // "description"), genre "genre", year "date" (else "year"); UTF-8 as the
 // tags hold it. Fields without a tag are empty.
 void FillTextInfo(DmTextInfo& info, const ffmedia::MediaDecoder& decoder);
-
-// Copies text into a field of size bytes with its terminating zero; a text
-// that does not fit is cut before the UTF-8 character that would not fit whole.
-void CopyTextField(char* field, std::size_t size, std::string_view text);
 
 }  // namespace ffdec

@@ -9,9 +9,10 @@ corpus=fuzz/corpus-vorbdec
 mkdir -p "$out" "$corpus"
 command -v clang++ >/dev/null || { echo "needs clang++ and libFuzzer (Debian: clang libclang-rt-14-dev)" >&2; exit 1; }
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Imodapi -Imodkit -Ivorbdec -Itests/support $(pkg-config --cflags vorbisfile vorbis) \
+  -Imodapi -Imodkit -Iplatform -Ivorbdec -Itests/support $(pkg-config --cflags vorbisfile vorbis) \
   fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/channel_order.cpp vorbdec/vorbis_decoder.cpp \
-  vorbdec/vorbis_input.cpp vorbdec/text_info.cpp modkit/caller_input.cpp tests/support/memory_stream.cpp \
+  vorbdec/vorbis_input.cpp vorbdec/text_info.cpp modkit/caller_input.cpp modkit/text_fields.cpp \
+  platform/wide_text.cpp tests/support/memory_stream.cpp \
   $(pkg-config --libs vorbisfile vorbis) -o "$out/vorbdec_fuzz"
 # Seed with small real files behind the target's three option bytes, so that
 # the fuzzer starts past the Vorbis headers: one and six channels, a chain

@@ -13,10 +13,10 @@ mkdir -p "$out" "$corpus"
 command -v clang++ >/dev/null || { echo "needs clang++ and libFuzzer (Debian: clang libclang-rt-14-dev)" >&2; exit 1; }
 ffmpeg_libs="libavformat libavcodec libswresample libavutil"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Iffmedia -Iwmareader -Itests/ffmedia $(pkg-config --cflags $ffmpeg_libs) \
+  -Iffmedia -Iwmareader -Iplatform -Itests/ffmedia $(pkg-config --cflags $ffmpeg_libs) \
   fuzz/wmareader_fuzz.cpp ffmedia/avio_bridge.cpp ffmedia/byte_source.cpp ffmedia/media_decoder.cpp \
   ffmedia/pcm_converter.cpp wmareader/delivery_thread.cpp wmareader/media_reader.cpp \
-  wmareader/reader_attributes.cpp wmareader/wide_text.cpp tests/ffmedia/memory_source.cpp \
+  wmareader/reader_attributes.cpp platform/wide_text.cpp tests/ffmedia/memory_source.cpp \
   $(pkg-config --libs $ffmpeg_libs) -o "$out/wmareader_fuzz"
 # Seed with small real files (the first byte is the target's option byte),
 # so that the fuzzer starts inside ASF headers and WMA packets.

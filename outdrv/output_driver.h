@@ -35,6 +35,13 @@ struct DriverOptions {
     DeviceNotices deviceNotices = DeviceNotices::ToOpeningThread;
 };
 
+// Options of a module whose conversions to a file nothing paces.
+inline DriverOptions FullSpeedFileOutput() {
+    DriverOptions options;
+    options.filePausePerBlock = std::chrono::milliseconds{0};
+    return options;
+}
+
 class OutputBackend;  // one per output mode, chosen by OpenOutput
 class OpenWaveOut;    // the open sound device, shared with the volume calls
 class OpenSoundBuffer;  // the open looping buffer, likewise

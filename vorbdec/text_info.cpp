@@ -1,52 +1,21 @@
 #include "text_info.h"
 
-#include <algorithm>
-#include <cstring>
-#include <initializer_list>
+#include "text_fields.h"
 
 namespace vorbdec {
 
-namespace {
-
-using Field = char (DmTextInfo::*)[DM_TEXT_FIELD_SIZE];
-
-struct FieldTags {
-    Field field;
-    std::initializer_list<const char*> tags;  // the first one present wins
-};
-
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
-
-}  // namespace
-
-void CopyTextField(char* field, std::size_t size, std::string_view text) {
-    if (size == 0) return;
-    std::size_t n = std::min(text.size(), size - 1);
-    if (n < text.size()) {
-        while (n > 0 && IsUtf8Continuation(text[n])) --n;
-    }
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
 void FillTextInfo(DmTextInfo& info, vorbis_comment* comments) {
-    static const FieldTags kFields[] = {
+    static const dmkit::TextFieldTags kFields[] = {
         {&DmTextInfo::Title, {"TITLE"}},         {&DmTextInfo::Author, {"ARTIST"}},
         {&DmTextInfo::Album, {"ALBUM"}},         {&DmTextInfo::Copyright, {"COPYRIGHT"}},
         {&DmTextInfo::Description, {"DESCRIPTION", "COMMENT"}},
         {&DmTextInfo::Genre, {"GENRE"}},         {&DmTextInfo::Year, {"DATE"}},
     };
-    info = DmTextInfo{};
-    if (comments == nullptr) return;
-    for (const auto& f : kFields) {
-        for (const char* tag : f.tags) {
-            const char* value = vorbis_comment_query(comments, tag, 0);
-            if (value != nullptr) {
-                CopyTextField(info.*f.field, DM_TEXT_FIELD_SIZE, value);
-                break;
-            }
-        }
-    }
+    dmkit::FillTextFields(info, kFields, [&](const char* tag) -> std::optional<std::string> {
+        const char* value = comments != nullptr ? vorbis_comment_query(comments, tag, 0) : nullptr;
+        if (value == nullptr) return std::nullopt;
+        return value;
+    });
 }
 
 }  // namespace vorbdec

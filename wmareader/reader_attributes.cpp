@@ -35,7 +35,7 @@ Attribute Number(const char16_t* name, std::int32_t type, std::optional<std::uin
 
 std::optional<std::u16string> TagText(const ffmedia::MediaDecoder& decoder, std::initializer_list<const char*> tags) {
     for (const char* tag : tags) {
-        if (auto value = decoder.Tag(tag)) return WidenUtf8(*value);  // FFmpeg hands out UTF-8
+        if (auto value = decoder.Tag(tag)) return platform::WidenUtf8(*value);  // FFmpeg hands out UTF-8
     }
     return std::nullopt;
 }
@@ -74,7 +74,7 @@ wma::HResult AnswerAttribute(const Attribute& attribute, wma::WideChar* name, st
     std::size_t valueBytes = sizeof number;
     if (attribute.text) {
         if (*valueCapacity < sizeof(char16_t)) return wma::kBufferTooSmall;
-        text = CutUtf16(*attribute.text, *valueCapacity / sizeof(char16_t) - 1);
+        text = platform::CutUtf16(*attribute.text, *valueCapacity / sizeof(char16_t) - 1);
         valueBytes = (text.size() + 1) * sizeof(char16_t);
     } else {
         if (*valueCapacity < sizeof number) return wma::kBufferTooSmall;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ogg_fixture.h"
+#include "text_fields.h"
 #include "text_info.h"
 #include "vorbis_module.h"
 
@@ -34,7 +35,7 @@ TEST(TextField, CutsBeforeTheCharacterThatDoesNotFit) {
     for (const Case& c : cases) {
         char field[DM_TEXT_FIELD_SIZE];
         std::memset(field, '#', sizeof field);
-        vorbdec::CopyTextField(field, sizeof field, c.text);
+        dmkit::CopyTextField(field, sizeof field, c.text);
         EXPECT_EQ(std::strlen(field), c.kept) << c.text.size() << " bytes";
         EXPECT_EQ(std::string(field), c.text.substr(0, c.kept));
     }

@@ -171,20 +171,20 @@ TEST_F(ReaderAttributes, OpenRefusesWhatIsNoWmaFile) {
 }
 
 TEST(WideText, ConvertsValidTextAndRefusesBrokenText) {
-    EXPECT_EQ(wmareader::WidenUtf8("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5"), std::u16string(u"a\u00E4\u20AC\U0001F3B5"));
-    EXPECT_EQ(wmareader::NarrowToUtf8(u"a\u00E4\u20AC\U0001F3B5"), std::string("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5"));
+    EXPECT_EQ(platform::WidenUtf8("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5"), std::u16string(u"a\u00E4\u20AC\U0001F3B5"));
+    EXPECT_EQ(platform::NarrowToUtf8(u"a\u00E4\u20AC\U0001F3B5"), std::string("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5"));
     for (const char* broken : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"}) {
-        EXPECT_FALSE(wmareader::WidenUtf8(broken)) << static_cast<int>(static_cast<unsigned char>(broken[0]));
+        EXPECT_FALSE(platform::WidenUtf8(broken)) << static_cast<int>(static_cast<unsigned char>(broken[0]));
     }
     const char16_t lone[] = {u'x', 0xDC00};
-    EXPECT_FALSE(wmareader::NarrowToUtf8(std::u16string_view(lone, 2)));
+    EXPECT_FALSE(platform::NarrowToUtf8(std::u16string_view(lone, 2)));
     const char16_t cutPair[] = {u'x', 0xD83C};
-    EXPECT_FALSE(wmareader::NarrowToUtf8(std::u16string_view(cutPair, 2)));
+    EXPECT_FALSE(platform::NarrowToUtf8(std::u16string_view(cutPair, 2)));
 
-    EXPECT_EQ(wmareader::CutUtf8("ab\xC3\xA4", 3), "ab");
-    EXPECT_EQ(wmareader::CutUtf8("ab\xC3\xA4", 4), "ab\xC3\xA4");
-    EXPECT_EQ(wmareader::CutUtf16(u"a\U0001F3B5", 2), u"a");
-    EXPECT_EQ(wmareader::CutUtf16(u"a\U0001F3B5", 3), u"a\U0001F3B5");
+    EXPECT_EQ(platform::CutUtf8("ab\xC3\xA4", 3), "ab");
+    EXPECT_EQ(platform::CutUtf8("ab\xC3\xA4", 4), "ab\xC3\xA4");
+    EXPECT_EQ(platform::CutUtf16(u"a\U0001F3B5", 2), u"a");
+    EXPECT_EQ(platform::CutUtf16(u"a\U0001F3B5", 3), u"a\U0001F3B5");
 }
 
 }  // namespace

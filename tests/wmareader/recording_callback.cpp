@@ -65,7 +65,7 @@ void RecordingCallback::Forget() {
 }
 
 ReaderPtr OpenWma(const std::string& path, wma::ReaderCallback& callback, wma::HResult* result) {
-    const auto wide = wmareader::WidenUtf8(path);
+    const auto wide = platform::WidenUtf8(path);
     wma::WmaReader* reader = nullptr;
     const wma::HResult r = OpenReader(wide ? wide->c_str() : u"", &callback, &reader, 0);
     if (result != nullptr) *result = r;

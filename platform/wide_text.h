@@ -1,12 +1,12 @@
-// Text between the module side (UTF-8, the system's narrow code page here)
-// and the reader's wide characters (UTF-16).
+// Text in the system's narrow code page (UTF-8 here) and in its wide
+// characters (UTF-16): conversions, and cuts that never split a character.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace wmareader {
+namespace platform {
 
 // Nothing when text is not valid UTF-8.
 std::optional<std::u16string> WidenUtf8(std::string_view text);
@@ -18,4 +18,4 @@ std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);
 // The longest start of text of at most maxUnits that does not split a surrogate pair.
 std::u16string_view CutUtf16(std::u16string_view text, std::size_t maxUnits);
 
-}  // namespace wmareader
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "wide_text.h"
 
-namespace wmareader {
+namespace platform {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::u16string_view CutUtf16(std::u16string_view text, std::size_t maxUnits) {
     return text.substr(0, n);
 }
 
-}  // namespace wmareader
+}  // namespace platform
