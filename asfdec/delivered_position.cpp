@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "sample_time.h"  // kMaxMs
 #include "stream_settings.h"
 
 namespace asfdec {
-
-namespace {
-constexpr std::uint64_t kMaxMs = 0x7FFFFFFF;  // what a module's signed results carry
-}  // namespace
 
 void DeliveredPosition::Restart(std::uint32_t ms, std::uint64_t bytesPerSecond) {
     startMs_ = ms;
@@ -21,7 +18,7 @@ bool DeliveredPosition::Advance(std::uint32_t size, std::uint32_t endLimitMs) {
     bytes_ += size;
     if (bytesPerSecond_ == 0) return false;
     const std::uint64_t elapsedMs = bytes_ * 1000 / bytesPerSecond_;
-    positionMs_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(startMs_ + elapsedMs, kMaxMs)));
+    positionMs_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(startMs_ + elapsedMs, platform::kMaxMs)));
     if (endLimitMs == dmkit::kNoEndLimit) return false;
     if (endLimitMs < startMs_) return true;
     return bytes_ * 1000 > static_cast<std::uint64_t>(endLimitMs - startMs_) * bytesPerSecond_;

@@ -7,8 +7,8 @@
 
 namespace ffdec {
 
-using ffmedia::FrameAtMs;
-using ffmedia::MsAtFrame;
+using platform::FrameAtMs;
+using platform::MsAtFrame;
 
 MediaInput::~MediaInput() { Close(); }
 

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AnswerAll(wmareader::ReadAttributes(*decoder));
         DecodeSome(*decoder, kMaxDecodedBytes);
         const std::uint32_t ms = static_cast<std::uint32_t>(options >> 1) * 50u;
-        if (decoder->SeekFrame(ffmedia::FrameAtMs(ms, decoder->info().pcm.rate))) DecodeSome(*decoder, 65536);
+        if (decoder->SeekFrame(platform::FrameAtMs(ms, decoder->info().pcm.rate))) DecodeSome(*decoder, 65536);
         decoder->SeekFrame(0);
         DecodeSome(*decoder, 65536);
     } catch (const ffmedia::MediaError&) {

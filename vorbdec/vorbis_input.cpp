@@ -9,6 +9,9 @@
 
 namespace vorbdec {
 
+using platform::FrameAtMs;
+using platform::MsAtFrame;
+
 namespace {
 constexpr std::size_t kSkipChunkBytes = 16384;
 }  // namespace

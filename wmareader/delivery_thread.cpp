@@ -50,7 +50,7 @@ void DeliveryThread::Run() {
         std::int32_t status = wma::kStatusEndOfStream;
         wma::HResult result = wma::kOk;
         try {
-            const std::uint32_t timeMs = ffmedia::MsAtFrame(decoder_.frame(), rate);
+            const std::uint32_t timeMs = platform::MsAtFrame(decoder_.frame(), rate);
             const auto block = decoder_.NextBlock(kMaxBlockBytes);
             if (!block.empty()) {
                 result = callback_.HandleSample(block.data(), static_cast<std::uint32_t>(block.size()), timeMs);

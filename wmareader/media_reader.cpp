@@ -107,7 +107,7 @@ wma::HResult MediaReader::StopStream() {
 wma::HResult MediaReader::SeekStream(std::uint32_t ms) {
     if (delivery_.OnDeliveryThread() || !delivery_.Idle()) return wma::kUnexpected;
     try {
-        return decoder_->SeekFrame(ffmedia::FrameAtMs(ms, decoder_->info().pcm.rate)) ? wma::kOk : wma::kFail;
+        return decoder_->SeekFrame(platform::FrameAtMs(ms, decoder_->info().pcm.rate)) ? wma::kOk : wma::kFail;
     } catch (const ffmedia::MediaError&) {
         return wma::kFail;
     }

@@ -102,7 +102,7 @@ TEST_F(AsfOnDevice, PauseHoldsSeekLandsStopCutsOff) {
     ASSERT_EQ(sessions.size(), 1u);
     const Bytes after = Slice(sessions[0].bytes, before, 8192);
     ASSERT_EQ(after.size(), 8192u);
-    const std::size_t at = ffmedia::FrameAtMs(1500, 44100) * 4;
+    const std::size_t at = platform::FrameAtMs(1500, 44100) * 4;
     EXPECT_LE(MaxSampleDifference(after, reference, at).value_or(99999), 64) << "the seek lands";
 
     const auto start = Clock::now();

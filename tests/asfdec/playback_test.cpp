@@ -132,7 +132,7 @@ TEST_F(AsfPlayback, StartLimitsTheReaderCanAndCannotReach) {
     ASSERT_TRUE(api.SetLimits(h, 5000, 0));
     ASSERT_TRUE(api.Play(h));
     ASSERT_TRUE(WaitForEnd());
-    const std::size_t at = ffmedia::FrameAtMs(5000, 44100) * 4;
+    const std::size_t at = platform::FrameAtMs(5000, 44100) * 4;
     Bytes pcm = sink.AllBytes();
     EXPECT_EQ(pcm.size(), reference.size() - at);
     EXPECT_LE(MaxSampleDifference(Slice(pcm, 0, 32768), reference, at).value_or(99999), 64);
@@ -197,7 +197,7 @@ TEST_F(AsfPlayback, SetPosLandsOrGoesOnFromWhereItWas) {
     const auto blocks = sink.blocks;
     Bytes tail;
     for (std::size_t i = before; i < blocks.size(); ++i) tail.insert(tail.end(), blocks[i].bytes.begin(), blocks[i].bytes.end());
-    const std::size_t at = ffmedia::FrameAtMs(6000, 44100) * 4;
+    const std::size_t at = platform::FrameAtMs(6000, 44100) * 4;
     EXPECT_EQ(tail.size(), reference.size() - at) << "from the sample of 6000 ms to the end";
     EXPECT_LE(MaxSampleDifference(Slice(tail, 0, 32768), reference, at).value_or(99999), 64);
 }

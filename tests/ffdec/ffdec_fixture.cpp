@@ -117,9 +117,9 @@ double ChannelPitch(const Bytes& pcm, std::uint32_t channels, std::uint32_t bits
 
 Bytes Between(const Bytes& pcm, std::uint32_t frameBytes, std::uint32_t rate, std::uint32_t startMs,
               std::uint32_t endMs) {
-    const std::size_t from = ffmedia::FrameAtMs(startMs, rate) * frameBytes;
+    const std::size_t from = platform::FrameAtMs(startMs, rate) * frameBytes;
     if (endMs == 0) return media_testing::Slice(pcm, from);
-    const std::size_t to = ffmedia::FrameAtMs(endMs, rate) * frameBytes;
+    const std::size_t to = platform::FrameAtMs(endMs, rate) * frameBytes;
     return to > from ? media_testing::Slice(pcm, from, to - from) : Bytes{};
 }
 

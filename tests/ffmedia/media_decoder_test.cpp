@@ -75,7 +75,7 @@ TEST_P(DecodesAsFfmpeg, SamePcmFormatAndLength) {
 
     // The container's length and what decodes agree within a codec frame (WMA: 2048).
     ASSERT_TRUE(info.durationMs.has_value());
-    const std::uint32_t decodedMs = ffmedia::MsAtFrame(decoder->frame(), info.pcm.rate);
+    const std::uint32_t decodedMs = platform::MsAtFrame(decoder->frame(), info.pcm.rate);
     EXPECT_NEAR(static_cast<double>(*info.durationMs), decodedMs, 2048.0 * 1000 / info.pcm.rate + 1);
 }
 
@@ -136,7 +136,7 @@ TEST_F(MediaSeek, LandsOnTheSampleInWmaDespiteMillisecondStamps) {
 
     for (const std::uint32_t ms : {1234u, 3001u, 10u, 2000u, 0u}) {
         SCOPED_TRACE(ms);
-        const std::uint64_t target = ffmedia::FrameAtMs(ms, 44100);
+        const std::uint64_t target = platform::FrameAtMs(ms, 44100);
         ASSERT_TRUE(decoder->SeekFrame(target));
         EXPECT_EQ(decoder->frame(), target);
         const Bytes got = ReadBytes(*decoder, 16384);

@@ -17,7 +17,7 @@
 
 using namespace testing_support;
 using namespace vorbis_testing;
-using vorbdec::FrameAtMs;
+using platform::FrameAtMs;
 using vorbdec::VorbisModule;
 
 namespace {

@@ -20,7 +20,7 @@
 using namespace testing_support;
 using namespace vorbis_testing;
 using namespace std::chrono_literals;
-using vorbdec::FrameAtMs;
+using platform::FrameAtMs;
 
 namespace {
 

@@ -40,7 +40,7 @@ TEST_F(ReaderDelivery, DeliversFfmpegsPcmBlockByBlockThenTheEnd) {
     std::uint64_t frame = 0;
     for (const auto& block : callback.BlockList()) {
         EXPECT_LE(block.size, 16384u);
-        EXPECT_EQ(block.timeMs, ffmedia::MsAtFrame(frame, 44100));
+        EXPECT_EQ(block.timeMs, platform::MsAtFrame(frame, 44100));
         frame += block.size / 4;
     }
     ASSERT_EQ(callback.Statuses().size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(ReaderDelivery, SeekLandsOnTheSampleAndARefusedSeekKeepsThePlace) {
         const auto blocks = callback.BlockList();
         ASSERT_FALSE(blocks.empty());
         EXPECT_EQ(blocks[0].timeMs, ms);
-        const std::size_t at = ffmedia::FrameAtMs(ms, 44100) * 4;
+        const std::size_t at = platform::FrameAtMs(ms, 44100) * 4;
         const Bytes pcm = callback.Pcm();
         EXPECT_EQ(pcm.size(), reference.size() - at);
         EXPECT_LE(MaxSampleDifference(Slice(pcm, 0, 16384), reference, at).value_or(99999), 64);
