@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "callback_sink.h"
+#include "expected_texts.h"
 #include "loaded_module.h"
 #include "media_fixture.h"
 
@@ -21,6 +22,12 @@ inline std::vector<std::string> NativeTags() {
             "-metadata", "WM/AlbumTitle=An Album", "-metadata", "Copyright=(c) 2001 Someone",
             "-metadata", "Description=Said about it", "-metadata", "WM/Genre=Ambient",
             "-metadata", "WM/Year=2001"};
+}
+
+// The fields those attributes fill.
+inline DmTextInfo NativeTexts() {
+    return testing_support::Texts("A Title", "An Author", "An Album", "(c) 2001 Someone", "Said about it", "Ambient",
+                                  "2001");
 }
 
 class AsfModuleTest : public testing_support::LoadedModule {

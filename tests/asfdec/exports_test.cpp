@@ -120,13 +120,7 @@ TEST_F(AsfExports, TextBlockEmptyUntilTheStreamIsReadAndClearedByEveryOpen) {
     EXPECT_EQ(std::memcmp(text, &empty, sizeof empty), 0) << "seven empty fields before DmInitStream";
 
     ASSERT_TRUE(api.InitStream(h));
-    EXPECT_STREQ(text->Title, "A Title");
-    EXPECT_STREQ(text->Author, "An Author");
-    EXPECT_STREQ(text->Album, "An Album");
-    EXPECT_STREQ(text->Copyright, "(c) 2001 Someone");
-    EXPECT_STREQ(text->Description, "Said about it");
-    EXPECT_STREQ(text->Genre, "Ambient");
-    EXPECT_STREQ(text->Year, "2001");
+    testing_support::ExpectTexts(*text, NativeTexts());
 
     EXPECT_FALSE(api.Open(h)) << "a file is open";
     EXPECT_EQ(api.LastError(h), errWrongMode);

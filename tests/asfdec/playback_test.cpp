@@ -64,13 +64,7 @@ TEST_P(AsfConversion, WavHoldsFfmpegsPcmAndTheTextsLandInTheirFields) {
     EXPECT_NEAR(durationMs, c.tone.seconds * 1000, blockMs);
 
     const DmTextInfo* text = TextInfo();
-    EXPECT_STREQ(text->Title, "A Title");
-    EXPECT_STREQ(text->Author, "An Author");
-    EXPECT_STREQ(text->Album, "An Album");
-    EXPECT_STREQ(text->Copyright, "(c) 2001 Someone");
-    EXPECT_STREQ(text->Description, "Said about it");
-    EXPECT_STREQ(text->Genre, "Ambient");
-    EXPECT_STREQ(text->Year, "2001");
+    testing_support::ExpectTexts(*text, NativeTexts());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AsfConversion,

@@ -81,13 +81,7 @@ TEST_F(FfmpegExports, FormatRecordAndTextBlockOfAnMp3) {
     ASSERT_TRUE(api.GetInfo2(h, &again));
     EXPECT_EQ(again, text) << "one block, valid until the module is freed";
     const auto* t = static_cast<const DmTextInfo*>(again);
-    EXPECT_STREQ(t->Title, "A title é");
-    EXPECT_STREQ(t->Author, "An artist");
-    EXPECT_STREQ(t->Album, "An album");
-    EXPECT_STREQ(t->Copyright, "2026 Someone");
-    EXPECT_STREQ(t->Description, "A comment");
-    EXPECT_STREQ(t->Genre, "Ambient");
-    EXPECT_STREQ(t->Year, "2001");
+    testing_support::ExpectTexts(*t, AllTexts());
 
     // The next input starts with empty fields.
     ASSERT_TRUE(api.Close(h));

@@ -53,6 +53,10 @@ std::vector<std::string> AllTags() {
             "-metadata", "date=2001"};
 }
 
+DmTextInfo AllTexts() {
+    return testing_support::Texts("A title é", "An artist", "An album", "2026 Someone", "A comment", "Ambient", "2001");
+}
+
 const std::string& Encoded(const std::string& name, const Tone& tone, const std::vector<std::string>& options) {
     static std::map<std::string, std::string> made;
     auto it = made.find(name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "media_fixture.h"
 
 namespace ffdec_testing {
@@ -17,6 +18,8 @@ using media_testing::Tone;
 
 // Metadata options that put one text in each of the seven text fields.
 std::vector<std::string> AllTags();
+// The fields those tags fill.
+DmTextInfo AllTexts();
 
 // A file encoded by ffmpeg (media_testing::EncodeTone) into a folder that
 // lives as long as the test program; made at the first call for each name,

@@ -89,13 +89,7 @@ TEST_P(DecodesAsFfmpeg, SamePcmLengthTagsAndChannelOrder) {
     void* text = nullptr;
     ASSERT_TRUE(api.GetInfo2(h, &text));
     const auto* t = static_cast<const DmTextInfo*>(text);
-    EXPECT_STREQ(t->Title, "A title é");
-    EXPECT_STREQ(t->Author, "An artist");
-    EXPECT_STREQ(t->Album, "An album");
-    EXPECT_STREQ(t->Copyright, "2026 Someone");
-    EXPECT_STREQ(t->Description, "A comment");
-    EXPECT_STREQ(t->Genre, "Ambient");
-    EXPECT_STREQ(t->Year, "2001");
+    testing_support::ExpectTexts(*t, AllTexts());
 
     const Bytes wav = PlayToWav();
     EXPECT_EQ(api.LastError(h), errNone);

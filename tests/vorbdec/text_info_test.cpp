@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "expected_texts.h"
 #include "ogg_fixture.h"
 #include "text_fields.h"
 #include "text_info.h"
@@ -45,29 +46,6 @@ struct Tagged {
     std::vector<std::string> options;
     DmTextInfo expect;
 };
-
-DmTextInfo Texts(const char* title, const char* author, const char* album, const char* copyright,
-                 const char* description, const char* genre, const char* year) {
-    DmTextInfo t{};
-    std::strcpy(t.Title, title);
-    std::strcpy(t.Author, author);
-    std::strcpy(t.Album, album);
-    std::strcpy(t.Copyright, copyright);
-    std::strcpy(t.Description, description);
-    std::strcpy(t.Genre, genre);
-    std::strcpy(t.Year, year);
-    return t;
-}
-
-void ExpectTexts(const DmTextInfo& got, const DmTextInfo& want) {
-    EXPECT_STREQ(got.Title, want.Title);
-    EXPECT_STREQ(got.Author, want.Author);
-    EXPECT_STREQ(got.Album, want.Album);
-    EXPECT_STREQ(got.Copyright, want.Copyright);
-    EXPECT_STREQ(got.Description, want.Description);
-    EXPECT_STREQ(got.Genre, want.Genre);
-    EXPECT_STREQ(got.Year, want.Year);
-}
 
 TEST(TextInfo, FieldsComeFromTheComments) {
     TempDir dir;
