@@ -19,9 +19,9 @@ namespace fuzzing {
 // of audio does not stall the fuzzer.
 inline constexpr std::size_t kMaxDecodedBytes = 4u << 20;
 
-// Callback input over stream, as the option byte says.
-inline void UseCallerStream(dmkit::StreamSettings& s, testing_support::MemoryStream& stream, std::uint8_t options) {
-    stream.canSeek = (options & 1) != 0;
+// Callback input over stream, seekable or not.
+inline void UseCallerStream(dmkit::StreamSettings& s, testing_support::MemoryStream& stream, bool canSeek) {
+    stream.canSeek = canSeek;
     s.InputMode = imCallback;
     s.OpenCallback = &testing_support::MemoryStream::Open;
     s.CloseCallback = &testing_support::MemoryStream::Close;
@@ -29,6 +29,11 @@ inline void UseCallerStream(dmkit::StreamSettings& s, testing_support::MemoryStr
     s.SeekCallback = &testing_support::MemoryStream::Seek;
     s.ReadCallback = &testing_support::MemoryStream::Read;
     s.InUserData = &stream;
+}
+
+// Callback input over stream, and an end limit, as the option byte says.
+inline void UseCallerStream(dmkit::StreamSettings& s, testing_support::MemoryStream& stream, std::uint8_t options) {
+    UseCallerStream(s, stream, (options & 1) != 0);
     if (options & 2) s.EndLimit.store(static_cast<std::uint32_t>(options) * 37u);
 }
 

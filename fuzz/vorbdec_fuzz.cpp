@@ -14,6 +14,7 @@
 
 #include "memory_stream.h"
 #include "module_error.h"
+#include "stream_input_fuzz.h"
 #include "stream_settings.h"
 #include "text_info.h"
 #include "vorbis_input.h"
@@ -56,15 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::uint32_t seekMs = data[2] * 31u;
     testing_support::MemoryStream stream;
     stream.bytes.assign(data + kOptionBytes, data + size);
-    stream.canSeek = (options & 1) != 0;
     dmkit::StreamSettings s;
-    s.InputMode = imCallback;
-    s.OpenCallback = &testing_support::MemoryStream::Open;
-    s.CloseCallback = &testing_support::MemoryStream::Close;
-    s.GetSizeCallback = &testing_support::MemoryStream::GetSize;
-    s.SeekCallback = &testing_support::MemoryStream::Seek;
-    s.ReadCallback = &testing_support::MemoryStream::Read;
-    s.InUserData = &stream;
+    fuzzing::UseCallerStream(s, stream, (options & 1) != 0);
     if (options & 2) s.EndLimit.store(startMs + seekMs + 1);
     const bool startLimit = (options & 4) != 0;
     const bool seeks = (options & 8) != 0;
