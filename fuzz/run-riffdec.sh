@@ -7,7 +7,7 @@ seconds=${1:-600}
 out=build/fuzz-riffdec
 mkdir -p "$out" fuzz/corpus-riffdec
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Imodapi -Imodkit -Iriffdec -Ioutdrv -Iplatform \
+  -Imodapi -Imodkit -Imodbase -Iriffdec -Ioutdrv -Iplatform \
   fuzz/riffdec_header_fuzz.cpp riffdec/byte_stream.cpp riffdec/wave_input.cpp modkit/caller_input.cpp \
   -o "$out/riffdec_header_fuzz"
 # Seed with a few valid files so the walk gets past the RIFF header at once.
