@@ -99,7 +99,12 @@ TEST_F(Backends, PlayTheRingRoundAndRoundFromThePlayPosition) {
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < played.size(); ++i) wrong += played[i] != ring[(kFrom + i) % kSize];
         EXPECT_EQ(wrong, 0u) << "played bytes that are not the ring in order";
-        EXPECT_EQ(stoppedAt, (kFrom + played.size()) % kSize) << "the position is not where the sound stopped";
+        // The position is where the sound stopped, or up to one piece (a
+        // twenty-fourth of this ring) before it: a piece that the device
+        // finished just as the stop reset it comes back as unplayed.
+        const std::uint32_t heardTo = static_cast<std::uint32_t>((kFrom + played.size()) % kSize);
+        EXPECT_LE((heardTo + kSize - stoppedAt) % kSize, kSize / 24)
+            << "the position " << stoppedAt << " is not where the sound stopped, " << heardTo;
     }
 }
 
