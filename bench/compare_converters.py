@@ -1,6 +1,7 @@
 """Runs converters of one input file in turns, checks that they wrote the
 same PCM, and prints wall time, processor time and peak memory with the
-ratios against a reference converter. Shared by the bench/ scripts."""
+ratios against a reference converter. Shared by the bench/ scripts (and
+its WAV reader and timed run by decoder_race.py)."""
 import os
 import struct
 import subprocess
@@ -21,6 +22,21 @@ def wav_pcm(path):
     return b''
 
 
+def run_once(argv, rss_file):
+    """Wall seconds, processor seconds (user + system) and max RSS (KiB) of
+    one run; None when it failed. /usr/bin/time reports the peak memory of
+    the program alone, not of this Python process that forks it."""
+    t0 = time.perf_counter()
+    child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - t0
+    if status != 0:
+        return None
+    with open(rss_file) as f:
+        return wall, usage.ru_utime + usage.ru_stime, int(f.read().split()[-1])
+
+
 def compare(runs, title, seconds, out, converters, reference, optional=()):
     """converters: (name, argv, wav written) in the order they run; the
     ones in optional may refuse the input and are then shown as n/a.
@@ -34,24 +50,16 @@ def compare(runs, title, seconds, out, converters, reference, optional=()):
         for name, argv, _ in converters:
             if name in refused:
                 continue
-            # /usr/bin/time reports the peak memory of the converter alone,
-            # not of this Python process that forks it.
-            rss_file = f'{out}/{name}.rss'
-            t0 = time.perf_counter()
-            child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(child.pid, 0)
-            wall = time.perf_counter() - t0
-            if status != 0:
+            result = run_once(argv, f'{out}/{name}.rss')
+            if result is None:
                 if name in optional:
                     refused.add(name)
                     continue
                 sys.exit(f'{name} failed')
             b = best[name]
-            b[0] = min(b[0], wall)
-            b[1] = min(b[1], usage.ru_utime + usage.ru_stime)
-            with open(rss_file) as f:
-                b[2] = max(b[2], int(f.read().split()[-1]))
+            b[0] = min(b[0], result[0])
+            b[1] = min(b[1], result[1])
+            b[2] = max(b[2], result[2])
 
     wavs = {name: wav for name, _, wav in converters}
     expected = wav_pcm(wavs[reference])

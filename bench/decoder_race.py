@@ -10,35 +10,9 @@ usage: decoder_race.py RUNS OUT_DIR"""
 import os
 import subprocess
 import sys
-import time
 
-
-def pcm_of(path):
-    """The data chunk of a WAV file, whatever chunks come before it."""
-    with open(path, 'rb') as f:
-        data = f.read()
-    at = 12
-    while at + 8 <= len(data):
-        size = int.from_bytes(data[at + 4:at + 8], 'little')
-        if data[at:at + 4] == b'data':
-            return data[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    return b''
-
-
-def run_once(argv, rss_file):
-    """Wall seconds, processor seconds and max RSS (KiB) of one run; None when it failed.
-    /usr/bin/time reports the peak memory of the decoder alone, not of this
-    process that forks it."""
-    t0 = time.perf_counter()
-    child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', rss_file] + argv,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - t0
-    if status != 0:
-        return None
-    with open(rss_file) as f:
-        return wall, usage.ru_utime + usage.ru_stime, int(f.read().split()[-1])
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_converters import run_once, wav_pcm  # noqa: E402
 
 
 def best_of(runs, jobs, out):
@@ -66,7 +40,7 @@ def race(title, decoders, music, tiny, runs, out):
         jobs[name, 'tiny'] = command(tiny)[0]
     best = best_of(runs, jobs, out)
 
-    reference = pcm_of(decoders['ffmpeg'](music)[1])
+    reference = wav_pcm(decoders['ffmpeg'](music)[1])
     print(f'\n{title}, best of {runs} runs each')
     print(f'{"decoder":10} {"wall s":>7} {"cpu s":>7} {"max RSS KiB":>12} {"fixed wall":>11} {"fixed cpu":>10}'
           f' {"decode cpu":>11}  same PCM as ffmpeg')
@@ -78,7 +52,7 @@ def race(title, decoders, music, tiny, runs, out):
             note = ' (this dmconvert does not pick the FFmpeg module)' if name == 'dmconvert' else ''
             print(f'{name:10} failed{note}')
             continue
-        same = pcm_of(command(music)[1]) == reference
+        same = wav_pcm(command(music)[1]) == reference
         if name in ('ffdec', 'dmconvert'):
             ours_same &= same
         decode = max(whole[1] - fixed[1], 1e-3)
