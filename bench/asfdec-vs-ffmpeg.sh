@@ -12,9 +12,9 @@ runs=${1:-5}
 out=build/bench-asfdec
 mkdir -p "$out"
 
-cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDMOD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$out/build" --target asfdec dmconvert >/dev/null
-cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Imodapi bench/vorbdec_convert.c -ldl -o "$out/module_convert"
+source bench/common.sh
+bench_build "$out" asfdec dmconvert
+bench_module_host "$out"
 
 if [ ! -f "$out/music.wma" ]; then
   # 60 s of stereo 44.1 kHz: drifting tones over noise, so that the encoder

@@ -7,6 +7,12 @@ bench_build() {
   cmake --build "$out/build" --target "$@" >/dev/null
 }
 
+# bench_module_host OUT: OUT/module_convert, the small C host that converts a
+# file to WAV through any module's exports (bench/vorbdec_convert.c).
+bench_module_host() {
+  cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Imodapi bench/vorbdec_convert.c -ldl -o "$1/module_convert"
+}
+
 # bench_music OUT: OUT/music.ogg, 60 s of generated stereo music, made once.
 bench_music() {
   local out=$1

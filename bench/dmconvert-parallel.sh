@@ -11,8 +11,8 @@ set -euo pipefail
 out=build/bench-parallel
 cd "$(dirname "$0")/.." && mkdir -p "$out/in"
 # A release build of the two pieces measured, without the tests.
-cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDMOD_BUILD_TESTS=OFF >/dev/null &&
-  cmake --build "$out/build" --target vorbdec dmconvert >/dev/null
+source bench/common.sh
+bench_build "$out" vorbdec dmconvert
 
 if [ ! -f "$out/in/music8.ogg" ]; then
   # 60 s of stereo 44.1 kHz: drifting tones over noise, so that the encoder

@@ -15,9 +15,9 @@ runs=${1:-5}
 out=build/bench-ffdec
 mkdir -p "$out"
 
-cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDMOD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$out/build" --target ffdec dmconvert >/dev/null
-cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Imodapi bench/vorbdec_convert.c -ldl -o "$out/module_convert"
+source bench/common.sh
+bench_build "$out" ffdec dmconvert
+bench_module_host "$out"
 
 if [ ! -f "$out/music.flac" ] || [ ! -f "$out/music.mp3" ] || [ ! -f "$out/tiny.mp3" ]; then
   # 60 s of stereo 44.1 kHz: a few drifting tones over noise, so that the

@@ -13,7 +13,7 @@ mkdir -p "$out"
 
 source bench/common.sh
 bench_build "$out" vorbdec dmconvert
-cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Imodapi bench/vorbdec_convert.c -ldl -o "$out/vorbdec_convert"
+bench_module_host "$out"
 bench_music "$out"
 # dmconvert writes the WAV beside its input.
 mkdir -p "$out/dmconvert"
@@ -25,7 +25,7 @@ sys.path.insert(0, 'bench')
 from compare_converters import compare
 runs, out = int(sys.argv[1]), sys.argv[2]
 compare(runs, '60 s of 44.1 kHz stereo to WAV', 60, out, [
-    ('vorbdec', [out + '/vorbdec_convert', out + '/build/bin/vorbdec.dmod', out + '/music.ogg', out + '/vorbdec.wav'],
+    ('vorbdec', [out + '/module_convert', out + '/build/bin/vorbdec.dmod', out + '/music.ogg', out + '/vorbdec.wav'],
      out + '/vorbdec.wav'),
     ('dmconvert', [out + '/build/bin/dmconvert', out + '/dmconvert/music.ogg'], out + '/dmconvert/music.wav'),
     ('oggdec', ['oggdec', '-Q', '-o', out + '/oggdec.wav', out + '/music.ogg'], out + '/oggdec.wav'),

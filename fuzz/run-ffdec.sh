@@ -7,12 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-out=build/fuzz-ffdec
-corpus=fuzz/corpus-ffdec
-mkdir -p "$out" "$corpus"
-command -v clang++ >/dev/null || { echo "needs clang++ and libFuzzer (Debian: clang libclang-rt-14-dev)" >&2; exit 1; }
+source fuzz/common.sh
+fuzz_prepare ffdec
 ffmpeg_libs="libavformat libavcodec libswresample libavutil"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Iffmedia -Iffdec -Itests/support $(pkg-config --cflags $ffmpeg_libs) \
   fuzz/ffdec_fuzz.cpp ffdec/media_input.cpp ffdec/byte_sources.cpp ffdec/text_info.cpp \
   ffmedia/avio_bridge.cpp ffmedia/byte_source.cpp ffmedia/media_decoder.cpp ffmedia/pcm_converter.cpp \

@@ -4,14 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-out=build/fuzz-riffdec
-mkdir -p "$out" fuzz/corpus-riffdec
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+source fuzz/common.sh
+fuzz_prepare riffdec
+fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iriffdec -Ioutdrv -Iplatform \
   fuzz/riffdec_header_fuzz.cpp riffdec/byte_stream.cpp riffdec/wave_input.cpp modkit/caller_input.cpp \
   -o "$out/riffdec_header_fuzz"
 # Seed with a few valid files so the walk gets past the RIFF header at once.
-python3 - fuzz/corpus-riffdec <<'PY'
+python3 - "$corpus" <<'PY'
 import struct, sys, os
 d = sys.argv[1]
 def chunk(i, b): return i + struct.pack('<I', len(b)) + b + (b'\0' if len(b) % 2 else b'')
@@ -23,4 +23,4 @@ for name, chunks in {
     body = b'WAVE' + b''.join(chunks)
     open(os.path.join(d, name), 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
-"$out/riffdec_header_fuzz" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 fuzz/corpus-riffdec
+"$out/riffdec_header_fuzz" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus"

@@ -4,11 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-out=build/fuzz-vorbdec
-corpus=fuzz/corpus-vorbdec
-mkdir -p "$out" "$corpus"
-command -v clang++ >/dev/null || { echo "needs clang++ and libFuzzer (Debian: clang libclang-rt-14-dev)" >&2; exit 1; }
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+source fuzz/common.sh
+fuzz_prepare vorbdec
+fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Ivorbdec -Itests/support $(pkg-config --cflags vorbisfile vorbis) \
   fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/channel_order.cpp vorbdec/vorbis_decoder.cpp \
   vorbdec/vorbis_input.cpp vorbdec/text_info.cpp modkit/caller_input.cpp modkit/text_fields.cpp \
