@@ -18,14 +18,23 @@ platform::PcmFormat StreamFormat(const dmkit::StreamSettings& s) {
     return platform::MakePcmFormat(s.Channels, s.SampleRate, s.Bits);
 }
 
+std::uint64_t RoundDown(std::uint64_t bytes, std::uint32_t frame) { return bytes / frame * frame; }
+
+// BufferCount × BufferSize in whole frames of a playable format; 0 for
+// sizes that are not positive.
+std::uint64_t WholeFrameBufferBytes(const dmkit::StreamSettings& s, const platform::PcmFormat& f) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(s.BufferCount, 0)) *
+                                static_cast<std::uint64_t>(std::max(s.BufferSize, 0));
+    return RoundDown(bytes, f.blockAlign);
+}
+
 }  // namespace
 
 std::chrono::milliseconds FeedPeriod(const dmkit::StreamSettings& s) {
     const auto size = static_cast<std::uint32_t>(s.BufferSize);
     const std::uint32_t period = s.Bits * size / 8 * 1000 / s.SampleRate / s.Channels;
     const platform::PcmFormat f = StreamFormat(s);
-    const std::uint64_t bufferBytes = static_cast<std::uint64_t>(s.BufferCount) * size;
-    const std::uint64_t halfBuffer = bufferBytes * 1000 / f.avgBytesPerSec / 2;
+    const std::uint64_t halfBuffer = WholeFrameBufferBytes(s, f) * 1000 / f.avgBytesPerSec / 2;
     const auto capped = std::min<std::uint64_t>(period, halfBuffer);
     return std::max(kMinFeedPeriod, std::chrono::milliseconds(static_cast<std::int64_t>(capped)));
 }
@@ -36,14 +45,23 @@ SoundBufferOutput::SoundBufferOutput(OutputDriver& driver, OpenSoundBuffer& shar
     // The sound device shares itself by the window it is given (its
     // cooperative level): no window, no device.
     if (s.Window == nullptr) Fail("the looping buffer output needs a window");
-    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(s.BufferCount, 0)) *
-                                static_cast<std::uint64_t>(std::max(s.BufferSize, 0));
-    if (s.BufferSize <= 0 || bytes < platform::kMinSoundBufferBytes || bytes > platform::kMaxSoundBufferBytes) {
+    const platform::PcmFormat format = StreamFormat(s);
+    if (!platform::IsPlayablePcm(format)) Fail("the looping buffer cannot play the stream's format");
+    const std::uint64_t bytes = WholeFrameBufferBytes(s, format);
+    const bool tooShort = bytes * 1000 < static_cast<std::uint64_t>(kMinBufferTime.count()) * format.avgBytesPerSec;
+    if (s.BufferSize <= 0 || tooShort || bytes < platform::kMinSoundBufferBytes ||
+        bytes > platform::kMaxSoundBufferBytes) {
         Fail("no looping buffer of that size");
     }
     bufferBytes_ = static_cast<std::uint32_t>(bytes);
     bufferSize_ = static_cast<std::uint32_t>(s.BufferSize);
-    soundBuffer_ = platform::CreateSoundBuffer(StreamFormat(s), bufferBytes_);
+    frameBytes_ = format.blockAlign;
+    // The buffer holds at least two frames (kMinBufferTime at the lowest
+    // rate): a part, and the part frame a tick leaves behind, fit together.
+    partBytes_ = std::max<std::uint32_t>(frameBytes_, static_cast<std::uint32_t>(RoundDown(
+                                                          std::min(bufferSize_, bufferBytes_ - 1), frameBytes_)));
+    spaceWanted_ = std::min(bufferSize_, bufferBytes_ - frameBytes_ + 1);
+    soundBuffer_ = platform::CreateSoundBuffer(format, bufferBytes_);
     if (!soundBuffer_) Fail("the looping buffer cannot be created");
     feedPeriod_ = FeedPeriod(s);
     silence_ = s.Bits == 8 ? kSilence8 : kSilenceSigned;
@@ -65,9 +83,11 @@ SoundBufferOutput::~SoundBufferOutput() { Shutdown(); }
 void SoundBufferOutput::Write(const std::uint8_t* block, std::uint32_t size) {
     CheckFeed();
     if (!dsPlaying_.load()) StartDsPlayback();
-    // A block as large as the staging buffer would wait for ever: it goes in
-    // parts that fit whenever a tick has made the usual room.
-    const std::uint32_t part = size < stagingCapacity_ ? size : std::min(bufferSize_, stagingCapacity_ - 1);
+    // The staging buffer may hold the start of a frame that the ticks leave
+    // for the rest of it to come: a block that would not fit beside it would
+    // wait for ever, so it goes in parts of whole frames that fit whenever a
+    // tick has made the usual room.
+    const std::uint32_t part = size + frameBytes_ <= stagingCapacity_ ? size : partBytes_;
     for (std::uint32_t done = 0; done < size;) {
         const std::uint32_t n = std::min(part, size - done);
         if (!PushWaiting(block + done, n)) return;
@@ -124,7 +144,7 @@ bool SoundBufferOutput::PushToStaging(const std::uint8_t* block, std::uint32_t s
     if (stagingUsed_ + static_cast<std::uint64_t>(size) >= stagingCapacity_) return false;
     std::memcpy(staging_.data() + stagingUsed_, block, size);
     stagingUsed_ += size;
-    if (stagingCapacity_ - stagingUsed_ < bufferSize_) spaceEvent_.Reset();
+    if (stagingCapacity_ - stagingUsed_ < spaceWanted_) spaceEvent_.Reset();
     return true;
 }
 
@@ -174,18 +194,25 @@ void SoundBufferOutput::OnDsTimer() {
         timerId_ = 0;  // this one-shot is spent
     }
     if (!dsPlaying_.load()) return;
+    std::uint32_t n = 0;
+    if (!GetDsWritableBytes(n)) return FeedFailed();
+    // Draining comes after the last block: the staging buffer then holds the
+    // stream's end, and nothing more will join it.
+    const bool draining = dsStopping_.load();
+    const std::uint32_t used = StagingUsed();
     // The last stream bytes copied are heard one buffer length after their
-    // tick: the drain ends once that much more has been played, not before.
-    if (dsStopping_.load() && StagingUsed() == 0 && fedSinceData_ >= bufferBytes_) {
+    // tick; the play position has now gone n bytes past the write offset, so
+    // the drain ends at the first tick that finds them heard.
+    if (draining && used == 0 && fedSinceData_ + n >= bufferBytes_) {
         StopDsPlayback();
         drainedEvent_.Set();
         return;
     }
-    std::uint32_t n = 0;
-    if (!GetDsWritableBytes(n)) return FeedFailed();
     if (n > 0) {
-        const std::uint32_t used = StagingUsed();
-        const std::uint32_t copy = std::min(used, n);
+        // Whole frames only, so that silence never splits one; the stream's
+        // own end is copied as it is.
+        const std::uint32_t ready = draining ? used : used - used % frameBytes_;
+        const std::uint32_t copy = std::min(ready, n);
         const bool fed = (copy == 0 || CopyStagingToDs(copy)) && (copy == n || FillDsSilence(n - copy));
         if (!fed) return FeedFailed();
         fedSinceData_ = copy != 0 ? n - copy : fedSinceData_ + n;
@@ -238,7 +265,7 @@ bool SoundBufferOutput::CopyStagingToDs(std::uint32_t bytes) {
         stagingUsed_ -= copied;
         soundBuffer_->Unlock(span);
         writeOffset_ = (writeOffset_ + copied) % stagingCapacity_;
-        room = stagingCapacity_ - stagingUsed_ >= bufferSize_;
+        room = stagingCapacity_ - stagingUsed_ >= spaceWanted_;
     }
     if (room) spaceEvent_.Set();
     return true;

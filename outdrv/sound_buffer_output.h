@@ -1,6 +1,8 @@
-// omDirectSound: a looping sound buffer of BufferCount × BufferSize bytes,
-// fed from a staging buffer of the same size by a one-shot timer that
-// re-arms itself every feed period. The playback thread appends blocks to
+// omDirectSound: a looping sound buffer of BufferCount × BufferSize bytes
+// rounded down to whole frames (the ring is heard round and round, and a
+// part frame at its end would shift every sample after it), fed from a
+// staging buffer of the same size by a one-shot timer that re-arms itself
+// every feed period. The playback thread appends blocks to
 // the staging buffer (waiting, 50 ms at a time, for room); each tick copies
 // from it into the part of the sound buffer that the play position has just
 // passed, and writes silence there when it is empty, so the sound buffer
@@ -32,6 +34,11 @@ inline constexpr std::chrono::milliseconds kStagingWait{50};
 // real delay and a tiny buffer does not keep the timer thread spinning.
 inline constexpr std::chrono::milliseconds kMinFeedPeriod{10};
 
+// The shortest buffer, in playing time: two of the shortest feed periods, so
+// that a tick a little late still finds the play position short of the
+// bytes it has not yet replaced.
+inline constexpr std::chrono::milliseconds kMinBufferTime = 2 * kMinFeedPeriod;
+
 // The feed timer's period for the stream: ((Bits × BufferSize) / 8) × 1000
 // / SampleRate / Channels in unsigned 32-bit arithmetic, each division
 // truncating (for 16-bit samples four times the playing time of a block),
@@ -42,13 +49,15 @@ std::chrono::milliseconds FeedPeriod(const dmkit::StreamSettings& settings);
 
 class SoundBufferOutput final : public OutputBackend {
 public:
-    // Needs a window (DmSetWindow), positive buffer settings and a sound
-    // buffer of the stream's format; plays nothing until the first block.
+    // Needs a window (DmSetWindow), a playable format and buffer settings
+    // that give at least kMinBufferTime of it; plays nothing until the first
+    // block.
     SoundBufferOutput(OutputDriver& driver, OpenSoundBuffer& shared);
     ~SoundBufferOutput() override;
 
     // Starts the buffer and the feed with the first block; then waits for
-    // room in the staging buffer. A block that could never fit goes in parts.
+    // room in the staging buffer. A block that could never fit goes in
+    // parts of whole frames.
     void Write(const std::uint8_t* block, std::uint32_t size) override;
     // Waits until the staging buffer is empty and all of it has been heard.
     void Drain() override;
@@ -74,6 +83,12 @@ private:
 
     OpenSoundBuffer& shared_;
     std::uint32_t bufferSize_ = 0;  // BufferSize
+    std::uint32_t frameBytes_ = 0;
+    // The parts of a block too large for the staging buffer, and the room
+    // that wakes a writer waiting for it (BufferSize where the staging
+    // buffer holds several of them).
+    std::uint32_t partBytes_ = 0;
+    std::uint32_t spaceWanted_ = 0;
     std::chrono::milliseconds feedPeriod_{0};
     std::uint8_t silence_ = 0;
     std::unique_ptr<platform::SoundBuffer> soundBuffer_;

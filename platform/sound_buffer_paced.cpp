@@ -33,6 +33,7 @@ public:
         std::lock_guard lock(mutex_);
         if (Fails(&PacedSoundBufferRecord::positionReads, &PacedSoundBufferRecord::failPositionReadFrom)) return false;
         CatchUp();
+        Log(PacedSoundBufferRecord::Call::PositionRead);
         offset = position_;
         return true;
     }
@@ -50,12 +51,15 @@ public:
     bool Stop() override {
         std::lock_guard lock(mutex_);
         CatchUp();
+        Log(PacedSoundBufferRecord::Call::Stop);
         playing_ = false;
         return true;
     }
 
 private:
     bool LockAllowed() override {
+        CatchUp();
+        Log(PacedSoundBufferRecord::Call::Lock);
         return !Fails(&PacedSoundBufferRecord::locks, &PacedSoundBufferRecord::failLockFrom);
     }
     // What played before a change played the ring as it was.
@@ -67,6 +71,11 @@ private:
         std::lock_guard lock(record.mutex);
         const std::uint32_t n = ++(record.*count);
         return record.*from != 0 && n >= record.*from;
+    }
+
+    void Log(PacedSoundBufferRecord::Call call) {
+        std::lock_guard lock(record_->mutex);
+        record_->calls.push_back({call, record_->played.size()});
     }
 
     // Plays what the clock says has played since the last call: the ring from

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "driver_fixture.h"
+#include "heard_frames.h"
 #include "sound_buffer_output.h"
 #include "sound_buffer_paced.h"
 #include "sound_buffer_volume.h"
@@ -39,6 +40,12 @@ protected:
     std::uint32_t PositionReads() const {
         std::lock_guard lock(record->mutex);
         return record->positionReads;
+    }
+
+    // Until the feed has read the play position count times (no sleep: the
+    // ticks run meanwhile on their own thread).
+    void AwaitPositionReads(std::uint32_t count) const {
+        while (PositionReads() < count) std::this_thread::yield();
     }
 
     std::shared_ptr<PacedSoundBufferRecord> record;
@@ -91,6 +98,54 @@ TEST_F(Feed, SevenBlocksFitTheEighthWaitsForATick) {
     EXPECT_TRUE(std::all_of(played.begin(), played.begin() + lead, [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), played.begin() + lead));
     EXPECT_TRUE(std::all_of(played.begin() + lead + pcm.size(), played.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// The last stream bytes are heard one buffer after the tick that copied
+// them. The drain ends at the first tick whose play position shows them
+// heard: that tick stops the buffer and writes nothing more, where a tick
+// that still fed silence would keep the playback one feed period longer.
+TEST_F(Feed, TheDrainEndsAtTheTickThatFindsTheStreamHeard) {
+    using Call = PacedSoundBufferRecord::Call;
+    settings.SampleRate = 11025;  // a buffer of 371 ms, a feed period of 185 ms
+    settings.BufferCount = 8;
+    settings.BufferSize = 2048;
+    const Bytes pcm = testing_support::PatternBytes(3 * 4096, 55);
+    Play({Bytes(pcm.begin(), pcm.begin() + 4096), Bytes(pcm.begin() + 4096, pcm.begin() + 8192),
+          Bytes(pcm.begin() + 8192, pcm.end())});
+    EXPECT_EQ(lastError.load(), errNone);
+
+    const std::size_t lead = 8 * 2048;
+    const Bytes played = record->Played();
+    ASSERT_GE(played.size(), lead + pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), played.begin() + lead));
+    const auto calls = record->Calls();
+    const auto heard = std::find_if(calls.begin(), calls.end(), [&](const PacedSoundBufferRecord::Logged& c) {
+        return c.call == Call::PositionRead && c.played >= lead + pcm.size();
+    });
+    ASSERT_NE(heard, calls.end()) << "no tick found the stream heard";
+    ASSERT_NE(heard + 1, calls.end());
+    EXPECT_EQ(heard[1].call, Call::Stop) << "a tick fed the buffer after the stream had been heard";
+    EXPECT_EQ(calls.back().call, Call::Stop);
+}
+
+// A block of 24-bit stereo ends inside a frame; when the stream then runs
+// dry (a pause, a slow input), the ticks feed silence and must not split
+// that frame: the part of it waits for the rest, and every later frame is
+// heard whole.
+TEST_F(Feed, WhenTheStreamRunsDryThePartFrameWaitsForTheRest) {
+    settings.Bits = 24;
+    settings.SampleRate = 11025;  // a buffer of 495 ms, a feed period of 247 ms
+    settings.BufferSize = 4096;
+    const Bytes pcm = Without(0x00, testing_support::PatternBytes(3 * 4096, 56));
+    driver.OpenOutput();
+    driver.WriteOutput(pcm.data(), 4096);
+    AwaitPositionReads(2);  // the first tick took the block and fed silence after it
+    driver.WriteOutput(pcm.data() + 4096, 4096);
+    driver.WriteOutput(pcm.data() + 8192, 4096);
+    driver.DrainOutput();
+    driver.CloseOutput();
+    EXPECT_EQ(lastError.load(), errNone);
+    EXPECT_TRUE(WithoutSilentFrames(record->Played(), 6, 0x00) == pcm) << "frames lost, changed or split";
 }
 
 TEST_F(Feed, NothingWrittenDrainsAtOnceAndNeverPlays) {

@@ -6,18 +6,13 @@
 #include <cstdio>
 
 #include "buffer_fixture.h"
+#include "heard_frames.h"
 #include "sound_buffer_paced.h"
 
 namespace soundbuffer_test {
 namespace {
 
 using testing_support::PatternBytes;
-
-// The same stream without the silence byte, so that silence inserted in it shows.
-Bytes Without(std::uint8_t silence, Bytes bytes) {
-    for (auto& b : bytes) b = b == silence ? silence + 1 : b;
-    return bytes;
-}
 
 struct StreamCase {
     const char* name;
@@ -56,7 +51,10 @@ TEST_F(LoopingBufferOutput, EveryByteIsHeardInOrderAfterOneBufferOfSilence) {
         const auto& s = played[0];
         EXPECT_TRUE(s.closed);
         EXPECT_EQ(s.format, platform::MakePcmFormat(c.format.channels, c.format.rate, c.format.bits));
-        const std::size_t lead = static_cast<std::size_t>(c.bufferCount) * static_cast<std::size_t>(c.bufferSize);
+        // The buffer holds whole frames (24-bit stereo: 131070 of the 131072 bytes).
+        const std::size_t frame = c.format.channels * c.format.bits / 8u;
+        const std::size_t lead =
+            static_cast<std::size_t>(c.bufferCount) * static_cast<std::size_t>(c.bufferSize) / frame * frame;
         ExpectSilenceThenStream(s.bytes, lead, pcm, c.silence);
 
         // The device's own time for the stream's bytes: never faster than the
@@ -76,6 +74,63 @@ TEST_F(LoopingBufferOutput, EveryByteIsHeardInOrderAfterOneBufferOfSilence) {
         }
         module.Close();
     }
+}
+
+struct FramesCase {
+    const char* name;
+    PcmFormat format;
+    std::int32_t bufferCount, bufferSize;
+    std::size_t streamBytes;
+};
+
+// The buffer holds whole frames: the stream is heard frame for frame after a
+// leading silence of whole frames, whatever the buffer settings.
+class HeardInWholeFrames : public LoopingBufferOutput {
+protected:
+    void PlayEach(std::initializer_list<FramesCase> cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto record = std::make_shared<platform::PacedSoundBufferRecord>();
+            platform::SetSoundBufferMaker([record](const platform::PcmFormat& f, std::uint32_t size) {
+                return platform::MakePacedSoundBuffer(f, size, record);
+            });
+            const Bytes pcm = Without(0x00, PatternBytes(c.streamBytes, 47));
+            ASSERT_TRUE(module.SetBuffers(c.bufferCount, c.bufferSize));
+            OpenWav(c.format, pcm);
+            ASSERT_TRUE(module.Play());
+            ASSERT_TRUE(AwaitEnd());
+            EXPECT_EQ(module.PeekError(), errNone);
+            module.Close();
+
+            const Bytes heard = record->Played();
+            const std::size_t frame = c.format.channels * c.format.bits / 8u;
+            const auto sound = std::find_if(heard.begin(), heard.end(), [](std::uint8_t b) { return b != 0x00; });
+            EXPECT_EQ(static_cast<std::size_t>(sound - heard.begin()) % frame, 0u)
+                << "the stream begins in the middle of a frame";
+            EXPECT_TRUE(WithoutSilentFrames(heard, frame, 0x00) == pcm) << "frames lost, changed or out of order";
+        }
+    }
+};
+
+// The defaults give 131072 bytes: no whole number of 6-, 10-, 12- or 14-byte frames.
+TEST_F(HeardInWholeFrames, WithTheDefaultSizes) {
+    PlayEach({
+        {"24-bit stereo", {1, 2, 48000, 24}, 8, 16384, 57600},
+        {"16-bit, 3 channels", {1, 3, 48000, 16}, 8, 16384, 57600},
+        {"16-bit, 5 channels", {1, 5, 48000, 16}, 8, 16384, 96000},
+        {"16-bit, 6 channels", {1, 6, 48000, 16}, 8, 16384, 115200},
+        {"16-bit, 7 channels", {1, 7, 48000, 16}, 8, 16384, 134400},
+    });
+}
+
+// The staging buffer of one buffer takes no 16384-byte block whole: the
+// blocks go in parts, with silence between them where it ran dry.
+TEST_F(HeardInWholeFrames, WithOneBuffer) {
+    PlayEach({
+        {"16-bit stereo", {1, 2, 11025, 16}, 1, 16384, 2 * 16384 + 1000},
+        // 16386 bytes in whole frames: a block fits only while no part frame waits.
+        {"24-bit stereo, 16389 bytes", {1, 2, 11025, 24}, 1, 16389, 2 * 16384 + 1000},
+    });
 }
 
 // One buffer of 16384 bytes holds no block of the playback thread whole:
@@ -156,7 +211,9 @@ TEST_F(LoopingBufferOutput, AFailedTickEndsThePlaybackWithOutputError) {
 
 // What cannot be opened fails DmPlay with errOutput and leaves the module
 // ready: no window was given (the sound device needs one to share itself),
-// buffer settings that give no buffer, a format no device plays.
+// buffer settings that give no buffer, or a buffer that plays for less than
+// two of the shortest feed periods (the play position would lap the feed
+// and replay stale sound), a format no device plays.
 TEST_F(LoopingBufferOutput, OpensThatCannotWorkFailWithOutputError) {
     struct Case {
         const char* name;
@@ -169,6 +226,11 @@ TEST_F(LoopingBufferOutput, OpensThatCannotWorkFailWithOutputError) {
         {"negative buffer count", true, -2, 16384, {1, 2, 44100, 16}},
         {"buffer of 2 bytes", true, 1, 2, {1, 2, 44100, 16}},
         {"buffer beyond 256 MiB", true, 0x7FFF'FFFF, 16384, {1, 2, 44100, 16}},
+        {"8 × 4096 bytes: 7 ms of 32-bit 6 channels at 192 kHz", true, 8, 4096, {1, 6, 192000, 32}},
+        {"one buffer of 4 bytes", true, 1, 4, {1, 2, 44100, 16}},
+        {"one buffer of 64 bytes", true, 1, 64, {1, 2, 44100, 16}},
+        {"one buffer of 3524 bytes: 19.97 ms of 16-bit stereo", true, 1, 3524, {1, 2, 44100, 16}},
+        {"8 × 2 bytes: 16 ms of 8-bit mono at 1 kHz", true, 8, 2, {1, 1, 1000, 8}},
         {"12-bit samples", true, 8, 16384, {1, 2, 44100, 12}},
     };
     for (const auto& c : cases) {
