@@ -13,15 +13,30 @@ const std::vector<ClaimedFormat>& KnownFormats() {
         {"flac", "flac", AV_CODEC_ID_FLAC},
         {"opus", "ogg", AV_CODEC_ID_OPUS},
         {"m4a", "mov", AV_CODEC_ID_AAC},
+        {"m4b", "mov", AV_CODEC_ID_AAC},
+        {"mp4", "mov", AV_CODEC_ID_NONE},
         {"aac", "aac", AV_CODEC_ID_AAC},
         {"mka", "matroska", AV_CODEC_ID_NONE},
+        {"webm", "matroska", AV_CODEC_ID_NONE},
         {"wv", "wv", AV_CODEC_ID_WAVPACK},
         {"ape", "ape", AV_CODEC_ID_APE},
+        {"tta", "tta", AV_CODEC_ID_TTA},
+        {"mp2", "mp3", AV_CODEC_ID_MP2},
+        {"spx", "ogg", AV_CODEC_ID_SPEEX},
         {"aiff", "aiff", AV_CODEC_ID_NONE},
         {"aif", "aiff", AV_CODEC_ID_NONE},
+        {"aifc", "aiff", AV_CODEC_ID_NONE},
         {"au", "au", AV_CODEC_ID_NONE},
         {"caf", "caf", AV_CODEC_ID_NONE},
         {"ac3", "ac3", AV_CODEC_ID_AC3},
+        {"asf", "asf", AV_CODEC_ID_NONE},
+        {"w64", "w64", AV_CODEC_ID_NONE},
+        // Formats with a module of their own, which comes first: this one
+        // reads what that one refuses (Opus or FLAC in an .ogg file, or
+        // an MP3 named so; the WAV files the wave module does not read:
+        // extensible, float, RF64).
+        {"ogg", "ogg", AV_CODEC_ID_NONE},
+        {"oga", "ogg", AV_CODEC_ID_NONE},
         {"wav", "wav", AV_CODEC_ID_NONE},
     };
     return formats;

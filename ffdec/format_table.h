@@ -15,8 +15,9 @@ struct ClaimedFormat {
     int codec;              // the AVCodecID its audio needs; 0: whatever the container holds
 };
 
-// Every format the module knows, in the order it lists them; "wav" last, for
-// the WAV files the wave module refuses (extensible, float, RF64).
+// Every format the module knows, in the order it lists them; last those a
+// module of their own reads first ("ogg", "oga", "wav"), for the files it
+// refuses.
 const std::vector<ClaimedFormat>& KnownFormats();
 
 // Whether the linked FFmpeg has the format's demuxer and decoder.

@@ -127,15 +127,17 @@ bool MediaInput::SeekMs(std::uint32_t ms) {
     return false;
 }
 
+// The position the host reads stays where the playback ended until the next
+// one starts: the playback thread rewinds before it reports the end.
 void MediaInput::Rewind() {
     if (!decoder_ || !BackToStart()) return;
     ended_ = false;
-    s_.Position.store(0);
 }
 
 void MediaInput::NoteEnd() {
     ended_ = true;
     if (decodedFrames_.load() == kUnknownLength) decodedFrames_.store(static_cast<std::int64_t>(decoder_->frame()));
+    if (decoder_->EndedShort()) lastError_.store(errInput);
 }
 
 void MediaInput::Fail() {

@@ -3,10 +3,11 @@
 // positions, limits and seeks in exact milliseconds (the sample of the
 // requested time).
 //
-// A source that fails to read, or a decoder that fails for good, ends the
-// playback with errInput waiting in the last error, so that a host does not
-// take a cut result for a whole one. Damaged frames are skipped and a cut
-// file ends where its data ends, without an error.
+// A source that fails to read, a decoder that fails for good, or data that
+// ends before its container says (a cut file) ends the playback with
+// errInput waiting in the last error, after what could be decoded, so that a
+// host does not take a cut result for a whole one. Damaged frames are
+// skipped.
 //
 // Threads: Open, StartDecoder and Close run on the caller's thread while no
 // playback runs; the StreamSource operations on the playback thread.
@@ -40,8 +41,9 @@ public:
     bool IsOpen() const { return source_ != nullptr; }
     bool DecoderStarted() const { return decoder_ != nullptr; }
     const ffmedia::MediaDecoder& decoder() const { return *decoder_; }
-    // The container's duration (what ffprobe reports); for a container that
-    // states none, the decoded length once the end was reached. Throws
+    // What the container states the stream plays (to the sample where it
+    // counts samples exactly); for a container that states nothing, the
+    // decoded length once the end was reached. Throws
     // ModuleError(errInput) while it is unknown.
     std::uint32_t DurationMs() const;
 

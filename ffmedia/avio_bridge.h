@@ -21,6 +21,13 @@ public:
     AvioBridge& operator=(const AvioBridge&) = delete;
 
     AVIOContext* context() { return context_; }
+    // Lets look read the source directly (between FFmpeg's reads), then puts
+    // it back where FFmpeg left it.
+    template <class Look>
+    void Inspect(Look&& look) {
+        look(*source_);
+        source_->SeekTo(offset_);
+    }
     bool sourceFailed() const { return failed_; }
     bool seekable() const { return source_->CanSeek(); }
 

@@ -15,6 +15,8 @@ extern "C" {
 
 #include "avio_bridge.h"
 #include "media_error.h"
+#include "mp3_length.h"
+#include "ogg_layout.h"
 #include "pcm_converter.h"
 
 namespace ffmedia {
@@ -48,10 +50,28 @@ std::uint32_t OutputBits(const AVCodecContext& codec, SampleDepth depth, bool lo
     return bits > 16 ? 24 : 16;
 }
 
+// Whether a decoder opened with a must be opened again for b: a chained Ogg
+// file's next link brings its own headers (and perhaps another channel
+// count or rate), which a running decoder would not read.
+bool NewDecoderNeeded(const AVCodecParameters& a, const AVCodecParameters& b) {
+    if (a.sample_rate != b.sample_rate || a.ch_layout.nb_channels != b.ch_layout.nb_channels) return true;
+    if (a.extradata_size != b.extradata_size) return true;
+    return a.extradata_size > 0 && std::memcmp(a.extradata, b.extradata, static_cast<std::size_t>(a.extradata_size)) != 0;
+}
+
+// A timestamp span counts as short of a stated one beyond this (ticks of a
+// millisecond, at least one).
+std::int64_t ShortfallTolerance(AVRational tb) {
+    return std::max<std::int64_t>(1, av_rescale_q(2, AVRational{1, 1000}, tb));
+}
+
 }  // namespace
 
 struct MediaDecoder::Impl {
     ~Impl() {
+        avcodec_parameters_free(&firstParameters);
+        avcodec_parameters_free(&decoderParameters);
+        av_packet_free(&heldPacket);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -60,14 +80,23 @@ struct MediaDecoder::Impl {
 
     void OpenContainer(std::unique_ptr<ByteSource> source, const OpenOptions& options);
     void OpenCodec(const OpenOptions& options);
-    void MakeCodecContext();
+    void MakeCodecContext(const AVCodecParameters& parameters);
     void StartOutput(const OpenOptions& options);
+    void ReadLengths();
+    // Sample frames of the output the stream plays, when its container says so.
+    std::optional<std::uint64_t> PlayedFrames() const;
+    bool ContainerIs(const char* name) const { return std::strstr(format->iformat->name, name) != nullptr; }
     [[noreturn]] void Refuse(const char* what) const {
         throw MediaError(io->sourceFailed() ? Kind::Io : Kind::NotAudio, what);
     }
 
     // The next decoded frame into frame; false once the decoder is drained.
     bool DecodeFrame();
+    // Once the previous decoder gave all it held: a new one for the next
+    // link, fed the packet that began it.
+    void StartNextLink();
+    // At the end of the data: whether it ended before its container said.
+    void NoteDataEnd();
     // Decodes the next frame into pending, at sample frame index (or, when
     // index is empty, right after the previous one); false at the end.
     bool NextPending();
@@ -92,6 +121,9 @@ struct MediaDecoder::Impl {
     AVStream* stream = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    AVPacket* heldPacket = nullptr;  // the first packet of a new link, while the old decoder drains
+    AVCodecParameters* firstParameters = nullptr;    // the first link's, for a decoder from the start
+    AVCodecParameters* decoderParameters = nullptr;  // what the running decoder was opened with
     std::unique_ptr<PcmConverter> converter;
     StreamInfo info;
 
@@ -105,7 +137,23 @@ struct MediaDecoder::Impl {
     int fixedFrameSize = 0;
     std::uint64_t seekPreroll = 0;  // frames decoded before a seek target, to warm the decoder up
 
+    // What the pages of an Ogg file and the header of an MP3 tell.
+    std::optional<OggEnd> oggEnd;
+    std::vector<OggLink> oggLinks;  // of a chain, when the source can seek
+    std::optional<Mp3Header> mp3;
+    bool mp3Cut = false;  // the file ends before the frames its header counts
+    bool chained = false;  // timestamps start again with each link: seeks decode from the start
+    // Where the PCM stops short of what the decoder gives (the encoder's
+    // padding an MP4 edit list leaves out).
+    std::optional<std::uint64_t> playEnd;
+    // The end of the latest packet read (timestamp plus duration).
+    std::int64_t packetEnd = AV_NOPTS_VALUE;
+    std::int64_t lastPacketPts = AV_NOPTS_VALUE;
+    bool isOgg = false;
+    bool endedShort = false;
+
     bool draining = false;
+    bool switching = false;  // the decoder drains before the next link's
     bool ended = false;
     int errorsInARow = 0;
     std::vector<std::uint8_t> pending;  // converted PCM of the current frame
@@ -116,11 +164,21 @@ struct MediaDecoder::Impl {
 // --- opening ---------------------------------------------------------------------
 
 void MediaDecoder::Impl::OpenContainer(std::unique_ptr<ByteSource> source, const OpenOptions& options) {
+    // Before FFmpeg reads: each looks at a few pages or one frame, and only
+    // where the source starts as its format does.
+    oggEnd = ReadOggEnd(*source);
+    mp3 = ReadMp3Header(*source);
+    if (mp3 && mp3->framesEnd) {
+        const auto size = source->Size();
+        mp3Cut = size && *size < *mp3->framesEnd;
+    }
     io = std::make_unique<AvioBridge>(std::move(source));
     format = avformat_alloc_context();
     packet = av_packet_alloc();
+    heldPacket = av_packet_alloc();
     frame = av_frame_alloc();
-    if (format == nullptr || packet == nullptr || frame == nullptr) throw MediaError(Kind::Io, "no memory");
+    if (format == nullptr || packet == nullptr || heldPacket == nullptr || frame == nullptr)
+        throw MediaError(Kind::Io, "no memory");
     format->pb = io->context();
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     format->io_open = &RefuseNestedOpen;
@@ -138,7 +196,10 @@ void MediaDecoder::Impl::OpenCodec(const OpenOptions& options) {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
     }
-    MakeCodecContext();
+    firstParameters = avcodec_parameters_alloc();
+    if (firstParameters == nullptr || avcodec_parameters_copy(firstParameters, stream->codecpar) < 0)
+        throw MediaError(Kind::Io, "no memory");
+    MakeCodecContext(*firstParameters);
 
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->codec_id);
     info.lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0;
@@ -147,11 +208,13 @@ void MediaDecoder::Impl::OpenCodec(const OpenOptions& options) {
     info.container = format->iformat->name;
 }
 
-void MediaDecoder::Impl::MakeCodecContext() {
+void MediaDecoder::Impl::MakeCodecContext(const AVCodecParameters& parameters) {
     avcodec_free_context(&codec);
     codec = avcodec_alloc_context3(decoder);
-    if (codec == nullptr) throw MediaError(Kind::Io, "no memory");
-    const bool filled = avcodec_parameters_to_context(codec, stream->codecpar) >= 0;
+    if (decoderParameters == nullptr) decoderParameters = avcodec_parameters_alloc();
+    if (codec == nullptr || decoderParameters == nullptr || avcodec_parameters_copy(decoderParameters, &parameters) < 0)
+        throw MediaError(Kind::Io, "no memory");
+    const bool filled = avcodec_parameters_to_context(codec, &parameters) >= 0;
     if (filled) {
         // A parser may have renamed the stream's codec since the open (AC-3
         // that turns into E-AC-3): the decoder chosen then decodes it again.
@@ -184,14 +247,73 @@ void MediaDecoder::Impl::StartOutput(const OpenOptions&) {
     seekPreroll = std::max<std::uint64_t>({static_cast<std::uint64_t>(std::max(codec->seek_preroll, 0)),
                                            info.pcm.rate / 5, 4ull * static_cast<std::uint64_t>(fixedFrameSize)});
     TakeFrame(0);
-
-    if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
-        const std::int64_t ms = av_rescale(format->duration, 1000, AV_TIME_BASE);
-        info.durationMs = static_cast<std::uint32_t>(std::min<std::int64_t>(ms, 0x7FFFFFFF));
-    }
+    ReadLengths();
     const std::int64_t bitRate = format->bit_rate > 0 ? format->bit_rate : stream->codecpar->bit_rate;
     info.bitRate = static_cast<std::uint32_t>(std::clamp<std::int64_t>(bitRate, 0, 0xFFFFFFFF));
     info.seekable = io->seekable();
+}
+
+// The length is what plays: without the pre-skip an Ogg Opus or WebM stream
+// counts in its timestamps, without the delay and padding a LAME header
+// names, and within an MP4 edit list.
+void MediaDecoder::Impl::ReadLengths() {
+    isOgg = ContainerIs("ogg");
+    // FFmpeg states no length for a chain: its pages do.
+    if (isOgg && stream->duration == AV_NOPTS_VALUE && io->seekable()) {
+        io->Inspect([this](ByteSource& source) { oggLinks = ReadOggLinks(source); });
+        chained = oggLinks.size() > 1;
+    }
+    const auto played = PlayedFrames();
+    std::optional<std::int64_t> ms;
+    if (played) {
+        ms = static_cast<std::int64_t>(*played * 1000 / info.pcm.rate);
+    } else if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
+        const std::int64_t padding = codec->sample_rate > 0 ? av_rescale(stream->codecpar->initial_padding, AV_TIME_BASE,
+                                                                          codec->sample_rate)
+                                                            : 0;
+        ms = av_rescale(std::max<std::int64_t>(format->duration - padding, 0), 1000, AV_TIME_BASE);
+    }
+    if (ms) info.durationMs = static_cast<std::uint32_t>(std::min<std::int64_t>(*ms, 0x7FFFFFFF));
+    if (played && ContainerIs("mov")) playEnd = played;
+}
+
+std::optional<std::uint64_t> MediaDecoder::Impl::PlayedFrames() const {
+    const auto rate = static_cast<std::int64_t>(info.pcm.rate);
+    if (chained) {
+        std::uint64_t total = 0;
+        for (const OggLink& link : oggLinks) {
+            total += static_cast<std::uint64_t>(av_rescale(static_cast<std::int64_t>(link.frames), rate, link.rate));
+        }
+        return total;
+    }
+    if (ContainerIs("mp3") && mp3) return mp3->playedFrames;
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || stream->duration == AV_NOPTS_VALUE ||
+        stream->duration <= 0) {
+        return std::nullopt;
+    }
+    std::int64_t frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, static_cast<int>(rate)});
+    if (codec->sample_rate > 0) frames -= av_rescale(stream->codecpar->initial_padding, rate, codec->sample_rate);
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
+}
+
+// Each container by what it states surely: an Ogg file's last page, an MP3
+// header's byte count (an MP3's timestamps only count the frames found, so
+// damage in the middle would look like a cut), elsewhere the timestamps of
+// the last packet against the stated length.
+void MediaDecoder::Impl::NoteDataEnd() {
+    if (ContainerIs("ogg")) {
+        endedShort = oggEnd && !oggEnd->endsWithStreamEnd;
+        return;
+    }
+    if (ContainerIs("mp3")) {
+        endedShort = mp3Cut;
+        return;
+    }
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || stream->duration == AV_NOPTS_VALUE ||
+        stream->duration <= 0 || packetEnd == AV_NOPTS_VALUE || firstPacketTs == AV_NOPTS_VALUE) {
+        return;
+    }
+    endedShort = packetEnd - firstPacketTs + ShortfallTolerance(stream->time_base) < stream->duration;
 }
 
 // --- decoding --------------------------------------------------------------------
@@ -206,7 +328,11 @@ bool MediaDecoder::Impl::DecodeFrame() {
             av_frame_unref(frame);
             continue;
         }
-        if (received == AVERROR_EOF) return false;
+        if (received == AVERROR_EOF) {
+            if (!switching) return false;
+            StartNextLink();
+            continue;
+        }
         if (received != AVERROR(EAGAIN)) {
             // A damaged frame found late; the next one may be sound.
             if (received == AVERROR(ENOMEM) || ++errorsInARow > kMaxDecodeErrorsInARow)
@@ -219,6 +345,7 @@ bool MediaDecoder::Impl::DecodeFrame() {
             if (io->sourceFailed()) throw MediaError(Kind::Io, "the input cannot be read");
             // The end, or data that cannot be demuxed any further: what the
             // decoder holds still comes out.
+            NoteDataEnd();
             avcodec_send_packet(codec, nullptr);
             draining = true;
             continue;
@@ -228,6 +355,20 @@ bool MediaDecoder::Impl::DecodeFrame() {
             continue;
         }
         if (firstPacketTs == AV_NOPTS_VALUE) firstPacketTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (packet->pts != AV_NOPTS_VALUE && (packetEnd == AV_NOPTS_VALUE || packet->pts + packet->duration > packetEnd))
+            packetEnd = packet->pts + packet->duration;
+        // Each link of a chained Ogg file is a stream of its own, decoded
+        // from a fresh start: its timestamps start again.
+        const bool linkStarts = isOgg && packet->pts != AV_NOPTS_VALUE && lastPacketPts != AV_NOPTS_VALUE &&
+                                packet->pts < lastPacketPts;
+        if (packet->pts != AV_NOPTS_VALUE) lastPacketPts = packet->pts;
+        if (linkStarts || NewDecoderNeeded(*decoderParameters, *stream->codecpar)) {
+            av_packet_move_ref(heldPacket, packet);
+            avcodec_send_packet(codec, nullptr);
+            switching = true;
+            chained = true;
+            continue;
+        }
         const int sent = avcodec_send_packet(codec, packet);
         av_packet_unref(packet);
         if (sent == AVERROR(ENOMEM)) throw MediaError(Kind::Decode, "no memory for decoding");
@@ -235,9 +376,20 @@ bool MediaDecoder::Impl::DecodeFrame() {
     }
 }
 
+void MediaDecoder::Impl::StartNextLink() {
+    switching = false;
+    MakeCodecContext(*stream->codecpar);
+    const int sent = avcodec_send_packet(codec, heldPacket);
+    av_packet_unref(heldPacket);
+    if (sent == AVERROR(ENOMEM)) throw MediaError(Kind::Decode, "no memory for decoding");
+}
+
 void MediaDecoder::Impl::TakeFrame(std::uint64_t index) {
     converter->Convert(*frame, pending);
     av_frame_unref(frame);
+    if (playEnd && index + pending.size() / FrameBytes() > *playEnd) {
+        pending.resize(static_cast<std::size_t>(index < *playEnd ? *playEnd - index : 0) * FrameBytes());
+    }
     pendingFrame = index;
     pendingOffset = 0;
 }
@@ -245,7 +397,7 @@ void MediaDecoder::Impl::TakeFrame(std::uint64_t index) {
 bool MediaDecoder::Impl::NextPending() {
     if (ended) return false;
     const std::uint64_t next = pendingFrame + pending.size() / FrameBytes();
-    if (!DecodeFrame()) {
+    if ((playEnd && next >= *playEnd) || !DecodeFrame()) {
         ended = true;
         pendingFrame = next;
         pending.clear();
@@ -264,7 +416,11 @@ void MediaDecoder::Impl::ResetDecoder() {
     pending.clear();
     pendingOffset = 0;
     draining = false;
+    switching = false;
+    av_packet_unref(heldPacket);
+    lastPacketPts = AV_NOPTS_VALUE;
     ended = false;
+    endedShort = false;
     errorsInARow = 0;
 }
 
@@ -294,13 +450,13 @@ bool MediaDecoder::Impl::Rewind() {
     // flush keeps (the noise generator of WMA), and the start must sound
     // exactly as it did the first time.
     ResetDecoder();
-    MakeCodecContext();
+    MakeCodecContext(*firstParameters);
     pendingFrame = 0;
     return NextPending();
 }
 
 bool MediaDecoder::Impl::SeekNear(std::uint64_t target) {
-    if (target <= seekPreroll || firstPts == AV_NOPTS_VALUE) return Rewind();
+    if (target <= seekPreroll || firstPts == AV_NOPTS_VALUE || chained) return Rewind();
     const std::int64_t ts =
         firstPts + av_rescale_q(static_cast<std::int64_t>(target - seekPreroll),
                                 AVRational{1, static_cast<int>(info.pcm.rate)}, stream->time_base);
@@ -403,6 +559,8 @@ std::size_t MediaDecoder::Read(std::uint8_t* out, std::size_t n) {
 }
 
 std::uint64_t MediaDecoder::frame() const { return impl_->Position(); }
+
+bool MediaDecoder::EndedShort() const { return impl_->ended && impl_->endedShort; }
 
 bool MediaDecoder::SeekFrame(std::uint64_t target) {
     Impl& d = *impl_;

@@ -10,6 +10,12 @@
 // demuxed any further ends the stream. Only a source that fails to read, or a
 // decoder that fails for good, throws.
 //
+// Where ffmpeg differs, the PCM is what the container states: an MP4 ends
+// where its edit list says (ffmpeg keeps the encoder's padding there), and
+// each link of a chained Ogg file is decoded with its own headers (ffmpeg
+// decodes a link of another channel count to noise), then converted to the
+// first link's rate and layout.
+//
 // Threads: one thread at a time; info() may be read from any thread, since
 // nothing changes it after the open.
 #pragma once
@@ -36,7 +42,9 @@ struct OpenOptions {
 
 struct StreamInfo {
     PcmFormat pcm;
-    // The container's duration; nothing when it states none.
+    // How long the stream plays by what its container states (where the
+    // container counts samples exactly: to the sample); nothing when it
+    // states nothing.
     std::optional<std::uint32_t> durationMs;
     // Bits per second of the file (or of the stream when the file says
     // nothing); 0 when unknown.
@@ -74,6 +82,11 @@ public:
 
     // The sample frame the next byte of PCM belongs to.
     std::uint64_t frame() const;
+    // Once the PCM has ended: whether the data ended before its container
+    // said it would (a cut file: a FLAC, WAV or MP3 with a Xing header whose
+    // count is not reached, an Ogg file whose last page does not close its
+    // stream). Damaged frames skipped on the way do not count.
+    bool EndedShort() const;
     // Moves so that the next PCM starts at frame exactly. A source that
     // cannot seek moves forward only, by decoding. False when frame lies
     // past the end or cannot be reached; the position is then where it was

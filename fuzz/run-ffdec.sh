@@ -14,6 +14,7 @@ fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Iffmedia -Iffdec -Itests/support $(pkg-config --cflags $ffmpeg_libs) \
   fuzz/ffdec_fuzz.cpp ffdec/media_input.cpp ffdec/byte_sources.cpp ffdec/text_info.cpp \
   ffmedia/avio_bridge.cpp ffmedia/byte_source.cpp ffmedia/media_decoder.cpp ffmedia/pcm_converter.cpp \
+  ffmedia/mp3_length.cpp ffmedia/ogg_layout.cpp \
   modkit/caller_input.cpp modkit/text_fields.cpp platform/wide_text.cpp tests/support/memory_stream.cpp \
   $(pkg-config --libs $ffmpeg_libs) -o "$out/ffdec_fuzz"
 # Seed with short files of every format the module claims (the first byte is
@@ -38,7 +39,11 @@ if [ -z "$(ls -A "$corpus")" ]; then
   seed tone.ac3 -ar 48000 -c:a ac3 -b:a 64k
   seed float.wav -c:a pcm_f32le
   seed six.wav -ac 6 -c:a pcm_s24le
-  for f in "$out"/tone.* "$out"/alac.m4a "$out"/float.wav "$out"/six.wav; do
+  seed flac.oga -c:a flac -f ogg
+  seed six.opus -ar 48000 -ac 6 -c:a libopus -b:a 32k
+  # A chain whose second link has another channel count.
+  cat "$out/tone.opus" "$out/six.opus" > "$out/tone.chain"
+  for f in "$out"/tone.* "$out"/alac.m4a "$out"/float.wav "$out"/six.wav "$out"/flac.oga; do
     for opt in 0 1 7; do
       { printf "\\x$(printf %02x $opt)"; cat "$f"; } > "$corpus/$(basename "$f")-$opt"
     done

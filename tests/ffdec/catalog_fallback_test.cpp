@@ -2,10 +2,13 @@
 // sox and ffmpeg write for every file of more than 2 channels or more than
 // 16 bits; float samples; RF64) still convert: through the module catalog
 // the wave module is tried first, refuses with errInput, and this module
-// plays the file. Driven as the converter drives a module, through TVxPlayer.
+// plays the file. So do Ogg files that hold no Vorbis (the Vorbis module
+// refuses them), and the other names FFmpeg's formats go by. Driven as the
+// converter drives a module, through TVxPlayer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -131,5 +134,84 @@ TEST(CatalogFallback, WavTheWaveModuleRefusesPlaysThroughThisOne) {
         EXPECT_TRUE(vorbis_testing::WavData(written) == Reference(wav, raw));
     }
 }
+
+// --- names and Ogg variants ---------------------------------------------------------
+
+struct NamedFile {
+    const char* name;  // the file's name: its extension picks the candidates
+    std::vector<std::string> options;  // ffmpeg's, for a 1 s stereo tone at 44.1 kHz (48 kHz for Opus)
+    const char* firstRefusedBy;        // the module tried before this one, which refuses it; null: none
+};
+
+void PrintTo(const NamedFile& f, std::ostream* os) { *os << f.name; }
+
+class ClaimedNames : public ::testing::TestWithParam<NamedFile> {};
+
+TEST_P(ClaimedNames, ConvertThroughThisModuleAfterTheFormatsOwnRefuses) {
+    const NamedFile& f = GetParam();
+    TempDir modules;
+    for (const char* module : {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod"})
+        fs::copy_file(BinPath(module), modules.File(module));
+    const auto catalog = player::ModuleCatalog::Scan({modules.path().string()});
+    const bool opus = std::find(f.options.begin(), f.options.end(), "libopus") != f.options.end();
+    const Tone tone{opus ? 48000u : 44100u, 2, 1.0};
+    std::string path;
+    if (std::string(f.name) == "mp3-named.ogg") {
+        // An MP3 under another name: the bytes decide, not the name.
+        path = SharedFile(f.name);
+        fs::copy_file(Encoded("named.mp3", tone, {"-c:a", "libmp3lame"}), path, fs::copy_options::overwrite_existing);
+    } else {
+        path = Encoded(f.name, tone, f.options);
+    }
+    const auto candidates = catalog.CandidatesFor(path);
+    ASSERT_FALSE(candidates.empty()) << "no module claims it";
+
+    TempDir out;
+    const std::string converted = out.File("converted.wav");
+    const auto attempts = ConvertWithCandidates(candidates, path, converted);
+    ASSERT_FALSE(attempts.empty());
+    std::size_t at = 0;
+    if (f.firstRefusedBy != nullptr) {
+        ASSERT_EQ(attempts.size(), 2u);
+        EXPECT_EQ(attempts[0].module, f.firstRefusedBy);
+        EXPECT_EQ(attempts[0].error, errInput);
+        at = 1;
+    }
+    ASSERT_EQ(attempts.size(), at + 1);
+    EXPECT_EQ(attempts[at].module, "ffdec.dmod");
+    EXPECT_EQ(attempts[at].error, errNone);
+
+    // ffmpeg's PCM, up to where the container says the stream ends (an MP4's
+    // edit list leaves out the encoder's padding that ffmpeg keeps).
+    const Bytes wav = ReadFile(converted);
+    ASSERT_GT(wav.size(), 46u);
+    const std::uint16_t bits = Le16At(wav, 34);  // a lossless source keeps its depth
+    const Bytes pcm = vorbis_testing::WavData(wav);
+    const Bytes& reference = Reference(path, "s" + std::to_string(bits) + "le");
+    const std::size_t toneBytes = static_cast<std::size_t>(tone.rate * tone.seconds) * 2 * bits / 8;
+    EXPECT_GE(pcm.size(), std::min(reference.size(), toneBytes));
+    EXPECT_TRUE(pcm == media_testing::Slice(reference, 0, pcm.size())) << pcm.size() << " against " << reference.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extensions, ClaimedNames,
+    ::testing::Values(NamedFile{"opus-in.ogg", {"-c:a", "libopus", "-f", "ogg"}, "vorbdec.dmod"},
+                      NamedFile{"flac-in.ogg", {"-c:a", "flac", "-f", "ogg"}, "vorbdec.dmod"},
+                      NamedFile{"mp3-named.ogg", {}, "vorbdec.dmod"},
+                      NamedFile{"vorbis.oga", {"-c:a", "libvorbis", "-f", "ogg"}, nullptr},
+                      NamedFile{"book.m4b", {"-c:a", "aac", "-f", "mp4"}, nullptr},
+                      NamedFile{"audio.mp4", {"-c:a", "aac"}, nullptr},
+                      NamedFile{"layer2.mp2", {"-c:a", "mp2"}, nullptr},
+                      NamedFile{"float.aifc", {"-c:a", "pcm_f32be", "-f", "aiff"}, nullptr},
+                      NamedFile{"wave64.w64", {"-c:a", "pcm_s16le"}, nullptr},
+                      NamedFile{"true.tta", {"-c:a", "tta"}, nullptr},
+                      NamedFile{"speex.spx", {"-c:a", "libspeex", "-f", "ogg"}, nullptr},
+                      NamedFile{"opus.webm", {"-c:a", "libopus"}, nullptr},
+                      NamedFile{"media.asf", {"-c:a", "wmav2"}, nullptr}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 }  // namespace

@@ -38,8 +38,11 @@ TEST_F(FfmpegExports, Identity) {
     const std::string about = Text(api.GetAbout);
     EXPECT_NE(about.find("FFmpeg Audio"), std::string::npos) << about;
     EXPECT_NE(about.find("Decoding by FFmpeg"), std::string::npos) << about;
-    // This machine's FFmpeg reads every format of the table, the WAV fallback last.
-    EXPECT_EQ(Text(api.GetExts), "*.mp3;*.flac;*.opus;*.m4a;*.aac;*.mka;*.wv;*.ape;*.aiff;*.aif;*.au;*.caf;*.ac3;*.wav");
+    // This machine's FFmpeg reads every format of the table; last the
+    // fallbacks for the formats with a module of their own.
+    EXPECT_EQ(Text(api.GetExts),
+              "*.mp3;*.flac;*.opus;*.m4a;*.m4b;*.mp4;*.aac;*.mka;*.webm;*.wv;*.ape;*.tta;*.mp2;*.spx;*.aiff;*.aif;"
+              "*.aifc;*.au;*.caf;*.ac3;*.asf;*.w64;*.ogg;*.oga;*.wav");
 }
 
 TEST(FormatTable, ClaimsOnlyWhatTheLinkedFfmpegReads) {

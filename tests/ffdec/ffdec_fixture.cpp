@@ -64,6 +64,20 @@ const std::string& Encoded(const std::string& name, const Tone& tone, const std:
     return it->second;
 }
 
+const std::string& EncodedBy(const std::string& name, const Tone& tone, const std::vector<std::string>& tool) {
+    static std::map<std::string, std::string> made;
+    auto it = made.find(name);
+    if (it == made.end()) {
+        const std::string& wav = Encoded(name + ".wav", tone, {"-c:a", "pcm_s16le"});
+        const std::string path = SharedFile(name);
+        std::vector<std::string> argv = tool;
+        for (std::string& a : argv) a = a == "IN" ? wav : a == "OUT" ? path : a;
+        EXPECT_EQ(vorbis_testing::RunTool(argv), 0) << tool.front() << " failed for " << name;
+        it = made.emplace(name, path).first;
+    }
+    return it->second;
+}
+
 std::string SharedFile(const std::string& name) { return Folder().File(name); }
 
 const Bytes& Reference(const std::string& path, const std::string& rawFormat) {

@@ -25,6 +25,10 @@ DmTextInfo AllTexts();
 // lives as long as the test program; made at the first call for each name,
 // the same path after.
 const std::string& Encoded(const std::string& name, const Tone& tone, const std::vector<std::string>& options);
+// A tone encoded by a format's own encoder: tool's arguments with "IN" for a
+// WAV file of the tone and "OUT" for the file made ({"opusenc", "--quiet",
+// "IN", "OUT"}); made at the first call for each name, the same path after.
+const std::string& EncodedBy(const std::string& name, const Tone& tone, const std::vector<std::string>& tool);
 // A folder for files the tests make themselves (damaged copies), as long lived.
 std::string SharedFile(const std::string& name);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -60,6 +62,12 @@ struct Format {
     Tone tone;
     std::vector<std::string> options;
     std::uint32_t bits;  // what the module delivers; ffmpeg is asked for the same
+    // The PCM ends where an MP4 edit list says, at the tone's length: ffmpeg
+    // keeps the encoder's padding after it.
+    bool editList = false;
+    // The container counts the samples that play; else (Matroska) the
+    // length is its stated duration, as ffprobe reports it.
+    bool exactCount = true;
 };
 
 void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
@@ -83,9 +91,7 @@ TEST_P(DecodesAsFfmpeg, SamePcmLengthTagsAndChannelOrder) {
     EXPECT_EQ(info.SampleRate, f.tone.rate);
     EXPECT_EQ(info.BitsPerSample, f.bits);
     EXPECT_GT(info.BitRate, 0u);
-    const auto probed = ProbedSeconds(path);
-    ASSERT_TRUE(probed.has_value());
-    EXPECT_NEAR(api.GetSize(h), *probed * 1000, 1.0);
+    const std::int32_t length = api.GetSize(h);
     void* text = nullptr;
     ASSERT_TRUE(api.GetInfo2(h, &text));
     const auto* t = static_cast<const DmTextInfo*>(text);
@@ -98,7 +104,18 @@ TEST_P(DecodesAsFfmpeg, SamePcmLengthTagsAndChannelOrder) {
     EXPECT_EQ(Le32At(wav, 24), f.tone.rate);
     EXPECT_EQ(Le16At(wav, 34), f.bits);
     const Bytes pcm = WavData(wav);
-    EXPECT_TRUE(pcm == reference) << pcm.size() << " bytes against ffmpeg's " << reference.size();
+    const std::size_t frameBytes = f.tone.channels * f.bits / 8;
+    const Bytes expected =
+        f.editList ? media_testing::Slice(reference, 0, static_cast<std::size_t>(f.tone.rate * f.tone.seconds) * frameBytes)
+                   : reference;
+    EXPECT_TRUE(pcm == expected) << pcm.size() << " bytes against " << expected.size();
+    if (f.exactCount) {
+        EXPECT_NEAR(length, static_cast<double>(pcm.size() / frameBytes) * 1000 / f.tone.rate, 1.0) << "what plays";
+    } else {
+        const auto probed = ProbedSeconds(path);
+        ASSERT_TRUE(probed.has_value());
+        EXPECT_NEAR(length, *probed * 1000, 1.0);
+    }
     // Each channel of the tone has its own pitch: the channels stand in WAV order.
     for (std::uint32_t c = 0; c < f.tone.channels; ++c) {
         EXPECT_NEAR(ChannelPitch(pcm, f.tone.channels, f.bits, c, f.tone.rate), 330.0 * (c + 2), 330.0 * (c + 2) / 50)
@@ -115,12 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         Format{"24bit.flac", {96000, 2, 1.0}, {"-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, 24},
         Format{"surround.flac", {48000, 6, 1.0}, {"-c:a", "flac", "-sample_fmt", "s16"}, 16},
         Format{"tone.opus", {48000, 2, 2.0}, {"-c:a", "libopus"}, 16},
-        Format{"aac.m4a", {44100, 2, 2.0}, {"-c:a", "aac"}, 16},
+        Format{"aac.m4a", {44100, 2, 2.0}, {"-c:a", "aac"}, 16, true},
         Format{"alac.m4a", {44100, 2, 1.0}, {"-c:a", "alac", "-sample_fmt", "s32p"}, 24},
         Format{"tone.wv", {44100, 1, 1.0}, {"-c:a", "wavpack", "-sample_fmt", "s16p"}, 16},
         // A video plays its audio.
         Format{"video.mkv", {44100, 2, 1.0},
-               {"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=1", "-c:v", "mpeg4", "-c:a", "libvorbis"}, 16}),
+               {"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=1", "-c:v", "mpeg4", "-c:a", "libvorbis"}, 16, false,
+               false}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -197,8 +215,11 @@ TEST_F(FfmpegPlayback, CallbackInputGivesTheFileBytesAndAStreamPlaysFrontToBack)
             ASSERT_TRUE(WaitForEnd());
             EXPECT_EQ(api.LastError(h), errNone);
             // As ffmpeg reads the same bytes: read from a pipe, an MP3 keeps
-            // its end padding there too.
-            EXPECT_TRUE(out.AllBytes() == (canSeek ? Reference(path) : StreamReference(path)));
+            // its end padding there too. An M4A ends where its edit list
+            // says, also read front to back.
+            Bytes expected = canSeek ? Reference(path) : StreamReference(path);
+            if (path == StreamableM4a()) expected = media_testing::Slice(expected, 0, 88200 * 4);
+            EXPECT_TRUE(out.AllBytes() == expected);
             {
                 std::lock_guard lock(out.mutex);
                 for (const auto& b : out.blocks) {
@@ -277,7 +298,7 @@ TEST_P(ExactMilliseconds, LimitsCutAtTheirFrames) {
 TEST_P(ExactMilliseconds, SeekLandsOnTheSample) {
     const std::string& path = GetParam().file();
     const Bytes& reference = Reference(path);
-    for (const std::uint32_t ms : {2345u, 17u, 1000u}) {
+    for (const std::uint32_t ms : {2345u, 17u, 1000u, 2990u}) {
         SCOPED_TRACE(ms);
         CallbackSink sink;
         sink.holdAfterFirstBlock = true;
@@ -304,11 +325,12 @@ INSTANTIATE_TEST_SUITE_P(FlacAndMp3, ExactMilliseconds, ::testing::Values(Source
 
 // --- damaged input ------------------------------------------------------------------
 
-// A cut file plays what it holds, as ffmpeg decodes it. Bytes flipped in the
-// middle cost about the frames they hit: before and after them the PCM is the
-// undamaged file's. (ffmpeg's own output of such a FLAC loses two sound
-// frames more: its raw writer drops what the damaged frame's time stamps put
-// out of order.)
+// A cut file plays what it holds, as ffmpeg decodes it, and ends with an
+// input error: its header counts more. Bytes flipped in the middle cost about
+// the frames they hit: before and after them the PCM is the undamaged file's,
+// and the playback ends normally. (ffmpeg's own output of such a FLAC loses
+// two sound frames more: its raw writer drops what the damaged frame's time
+// stamps put out of order.)
 TEST_F(FfmpegPlayback, DamagedFilesEndCleanlyAndPlayAroundTheDamage) {
     for (const std::string& path : {Mp3(), Flac()}) {
         const Bytes whole = ReadFile(path);
@@ -323,7 +345,7 @@ TEST_F(FfmpegPlayback, DamagedFilesEndCleanlyAndPlayAroundTheDamage) {
             WriteFile(damaged, bytes);
             OpenFile(damaged);
             const Bytes pcm = WavData(PlayToWav());
-            EXPECT_EQ(api.LastError(h), errNone);
+            EXPECT_EQ(api.LastError(h), std::string(kind) == "cut" ? errInput : errNone);
             if (std::string(kind) == "cut") {
                 EXPECT_TRUE(pcm == Reference(damaged)) << pcm.size() << " bytes against ffmpeg's "
                                                        << Reference(damaged).size();
@@ -373,6 +395,193 @@ TEST_F(FfmpegPlayback, AStreamThatFailsEndsThePlaybackWithAnInputError) {
     EXPECT_LT(got.size(), Reference(Flac()).size());
     EXPECT_TRUE(got == media_testing::Slice(Reference(Flac()), 0, got.size())) << "what came is right";
     EXPECT_TRUE(api.Close(h));  // while the stream the module reads still exists
+}
+
+}  // namespace
+
+namespace {
+
+// --- lengths, cut files, chained Ogg files -------------------------------------------
+
+struct Made {
+    const char* name;
+    Tone tone;
+    std::vector<std::string> ffmpegOptions;  // empty: made by tool
+    std::vector<std::string> tool;
+};
+
+void PrintTo(const Made& m, std::ostream* os) { *os << m.name; }
+
+const std::string& MakeFile(const Made& m) {
+    return m.tool.empty() ? Encoded(m.name, m.tone, m.ffmpegOptions) : EncodedBy(m.name, m.tone, m.tool);
+}
+
+std::string SafeName(std::string name) {
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+const std::vector<std::string> kOpusenc{"opusenc", "--quiet", "IN", "OUT"};
+const std::vector<std::string> kFlac{"flac", "--silent", "--force", "IN", "-o", "OUT"};
+const std::vector<std::string> kOggFlac{"flac", "--silent", "--force", "--ogg", "IN", "-o", "OUT"};
+
+const Made kMadeFiles[] = {
+    {"lame.mp3", {44100, 2, 4.3}, {"-c:a", "libmp3lame", "-b:a", "128k"}, {}},
+    {"lavc.opus", {48000, 2, 4.3}, {"-c:a", "libopus"}, {}},
+    {"opusenc.opus", {44100, 2, 4.3}, {}, kOpusenc},
+    {"faststart-aac.m4a", {44100, 2, 4.3}, {"-c:a", "aac", "-movflags", "+faststart"}, {}},
+    {"faststart-alac.m4a", {44100, 1, 2.5}, {"-c:a", "alac", "-movflags", "+faststart"}, {}},
+    {"tool.flac", {44100, 2, 4.3}, {}, kFlac},
+    {"ogg-flac.oga", {22050, 2, 3.1}, {}, kOggFlac},
+    {"vorbis.oga", {44100, 2, 4.3}, {"-c:a", "libvorbis", "-f", "ogg"}, {}},
+};
+
+class MadeFiles : public FfmpegPlayback, public ::testing::WithParamInterface<Made> {
+protected:
+    // The whole file's PCM and what DmGetSize said before the playback.
+    std::pair<Bytes, std::int32_t> Play(const std::string& path, std::uint32_t* frameBytes, std::uint32_t* rate) {
+        OpenFile(path);
+        DmFormatInfo16 info{};
+        std::uint32_t size = sizeof info;
+        EXPECT_TRUE(api.GetInfo1(h, &info, &size));
+        *frameBytes = info.Channels * info.BitsPerSample / 8;
+        *rate = info.SampleRate;
+        const std::int32_t length = api.GetSize(h);
+        return {WavData(PlayToWav()), length};
+    }
+};
+
+// DmGetSize is the length that plays, to the millisecond: the gapless count of
+// a LAME header, the pre-skip of Opus, an MP4 edit list, STREAMINFO.
+TEST_P(MadeFiles, LengthIsWhatPlaysAndTheWholeFileEndsNormally) {
+    const std::string& path = MakeFile(GetParam());
+    std::uint32_t frameBytes = 0, rate = 0;
+    const auto [pcm, length] = Play(path, &frameBytes, &rate);
+    EXPECT_EQ(api.LastError(h), errNone);
+    ASSERT_GT(frameBytes * rate, 0u);
+    EXPECT_NEAR(length, static_cast<double>(pcm.size() / frameBytes) * 1000 / rate, 1.0) << pcm.size();
+}
+
+// Cut in half, a file whose container states its length (STREAMINFO, a Xing
+// header, the end-of-stream mark of Ogg, an MP4 index)
+// plays what it holds, as ffmpeg decodes it, and ends with an input error.
+TEST_P(MadeFiles, ACutFileEndsWithAnInputErrorAfterWhatItHolds) {
+    const std::string& path = MakeFile(GetParam());
+    const Bytes whole = ReadFile(path);
+    const std::string cut = SharedFile(std::string("half-") + GetParam().name);
+    WriteFile(cut, media_testing::Slice(whole, 0, whole.size() / 2));
+    std::uint32_t frameBytes = 0, rate = 0;
+    const auto [pcm, length] = Play(cut, &frameBytes, &rate);
+    EXPECT_EQ(api.LastError(h), errInput);
+    EXPECT_GT(pcm.size(), 0u);
+    const Bytes& reference = Reference(cut, frameBytes / GetParam().tone.channels == 2 ? "s16le" : "s24le");
+    EXPECT_TRUE(pcm == media_testing::Slice(reference, 0, pcm.size())) << pcm.size() << " against " << reference.size();
+    EXPECT_GE(pcm.size() + 4096 * frameBytes, reference.size()) << "all that ffmpeg decodes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, MadeFiles, ::testing::ValuesIn(kMadeFiles),
+                         [](const auto& info) { return SafeName(info.param.name); });
+
+// Links of Opus made by opusenc, one after another in one file.
+std::string Chain(const std::string& name, const std::vector<std::string>& links) {
+    Bytes joined;
+    for (const auto& link : links) {
+        const Bytes bytes = ReadFile(link);
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    const std::string path = SharedFile(name);
+    WriteFile(path, joined);
+    return path;
+}
+
+// A chain whose links keep the format plays through as each link alone,
+// with the length of all; a link of another channel count is decoded with
+// its own headers (not as noise, as ffmpeg does) and mixed down to the first
+// link's layout; the playback ends normally.
+TEST_F(FfmpegPlayback, ChainedOpusPlaysEveryLinkInTheFirstLinksLayout) {
+    const std::string& first = EncodedBy("link-a.opus", {48000, 2, 1.5}, kOpusenc);
+    const std::string& same = EncodedBy("link-b.opus", {48000, 2, 2.0}, kOpusenc);
+    const std::string& surround = EncodedBy("link-6.opus", {48000, 6, 2.0}, kOpusenc);
+    const Bytes& firstPcm = Reference(first);
+    constexpr std::uint32_t kFrameBytes = 4;
+
+    struct Case {
+        const char* name;
+        std::string second;
+        std::vector<std::string> downmix;  // ffmpeg's options for the second link alone
+    };
+    for (const Case& c : {Case{"same.opus", same, {}}, Case{"surround.opus", surround, {"-ac", "2"}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string chain = Chain(std::string("chain-") + c.name, {first, c.second, first});
+        const std::string secondRaw = SharedFile(std::string("second-") + c.name + ".s16le");
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", c.second};
+        argv.insert(argv.end(), c.downmix.begin(), c.downmix.end());
+        argv.insert(argv.end(), {"-f", "s16le", secondRaw});
+        ASSERT_EQ(vorbis_testing::RunTool(argv), 0);
+        const Bytes secondPcm = ReadFile(secondRaw);
+
+        OpenFile(chain);
+        EXPECT_EQ(api.GetSize(h), 5000);
+        const Bytes pcm = WavData(PlayToWav());
+        EXPECT_EQ(api.LastError(h), errNone);
+        ASSERT_EQ(pcm.size(), 2 * firstPcm.size() + secondPcm.size());
+        EXPECT_TRUE(media_testing::Slice(pcm, 0, firstPcm.size()) == firstPcm);
+        const auto differ = media_testing::MaxSampleDifference(
+            media_testing::Slice(pcm, firstPcm.size(), secondPcm.size()), secondPcm, 0);
+        ASSERT_TRUE(differ.has_value());
+        EXPECT_LE(*differ, 1) << "the second link";
+        EXPECT_TRUE(media_testing::Slice(pcm, firstPcm.size() + secondPcm.size()) == firstPcm) << "the third link";
+        EXPECT_EQ(pcm.size() / kFrameBytes, 240000u);
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
+// At the end of a playback, while the mode still reads playing (the output
+// closes), the position is where the playback ended, not the start.
+struct EndWatch {
+    const ModuleApi* api = nullptr;
+    DmHandle h = nullptr;
+    std::int32_t modeAtEnd = -1, positionAtEnd = -1;
+    // The first block waits until the host stored the playing mode.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool playing = false;
+    void Playing() {
+        {
+            std::lock_guard lock(mutex);
+            playing = true;
+        }
+        cv.notify_all();
+    }
+    static DmBool DM_CALL Data(void*, int32_t, int32_t, int32_t, int32_t, void* ctx) {
+        auto& w = *static_cast<EndWatch*>(ctx);
+        std::unique_lock lock(w.mutex);
+        w.cv.wait(lock, [&w] { return w.playing; });
+        return 1;
+    }
+    static DmBool DM_CALL Action(DmBoolArg init, void* ctx) {
+        auto& w = *static_cast<EndWatch*>(ctx);
+        if (!init) {
+            w.positionAtEnd = w.api->GetPos(w.h);
+            w.modeAtEnd = w.api->GetPlayerMode(w.h);
+        }
+        return 1;
+    }
+};
+
+TEST_F(FfmpegPlayback, ThePositionStaysAtTheEndUntilTheModeReadsEnded) {
+    EndWatch watch;
+    watch.api = &api;
+    watch.h = h;
+    ASSERT_TRUE(api.SetOutputMode(h, omCallback));
+    ASSERT_TRUE(api.SetOutCB(h, &EndWatch::Data, &EndWatch::Action, &watch));
+    OpenFile(Flac());
+    const bool started = api.Play(h);
+    watch.Playing();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(watch.modeAtEnd, pmPlaying);
+    EXPECT_EQ(watch.positionAtEnd, 3000);
 }
 
 }  // namespace
