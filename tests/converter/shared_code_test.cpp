@@ -203,4 +203,28 @@ TEST(SharedCode, ProgressCountsFinishedFilesAndAnInterruptionNamesTheWrittenOnes
                                                                 "dmconvert", "dmplay", "slow.tone", "stream_own.dmod"}));
 }
 
+// dmplay -o on a terminal, ended by Ctrl-C typed there: the terminal gets its
+// mode back, the temporary file goes and an older file stays as it was.
+TEST(SharedCode, CtrlCInDmplayWritingAFileLeavesTheOldFileAndTheTerminal) {
+    TempDir dir;
+    PutPrograms(dir, {}, {"stream_own"});
+    MakeStream(dir.File("slow.tone"), {"frames 44100000", "pace 20"});
+    const Bytes old{'o', 'l', 'd'};
+    WriteFile(dir.File("old.wav"), old);
+    const std::set<std::string> before = FolderEntries(dir.path());
+    dmplay_testing::PtyChild child(dir.File("dmplay"), {"-o", dir.File("old.wav"), dir.File("slow.tone")},
+                                   {"DMOD_PATH="});
+    // The status line shows the playback under way, into the temporary file.
+    EXPECT_TRUE(child.ReadUntil([](const std::string& out) { return out.find("Own Stream") != std::string::npos; }))
+        << child.output();
+    EXPECT_EQ(FolderEntries(dir.path()).size(), before.size() + 1);
+    child.Type("\x03");
+    const auto status = child.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+    EXPECT_EQ(child.Mode().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    EXPECT_EQ(FolderEntries(dir.path()), before);
+    EXPECT_EQ(ReadFile(dir.File("old.wav")), old);
+}
+
 }  // namespace
