@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     if (refused > 0 && !options.keepGoing) return 1;
 
     const converter::ModuleChoice modules(programDir);
+    const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
     converter::ModuleInstances instances;
     std::vector<FileProgress> progress(plan.size());
     std::atomic<std::size_t> finished{0};  // in any order, for the progress line
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
             progress[i].positionMs.store(position);
             progress[i].durationMs.store(duration);
         };
-        hooks.moduleTurn = [&instances](const std::string& module) { return instances.Turn(module); };
+        // One file at a time needs no turns.
+        if (jobs > 1) hooks.moduleTurn = [&instances](const std::string& module) { return instances.Turn(module); };
         progress[i].running.store(true);
         outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
         progress[i].running.store(false);
@@ -175,7 +177,6 @@ int main(int argc, char** argv) {
         }
     };
     const auto showProgress = [&] { report.Progress(ProgressText(plan, progress, finished.load())); };
-    const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
     converter::SetTerminationNote([&report] { report.Note(InterruptedText()); });
     const converter::OrderedBatchCounts counts =
         converter::RunOrderedBatch(plan.size(), {jobs, options.keepGoing}, convert, reportFile, showProgress);
