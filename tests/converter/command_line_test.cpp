@@ -137,16 +137,17 @@ TEST(CommandLine, HelpAndCommandLineMistakes) {
         {"-o", "dmconvert: -o wants a folder"},
         {"-o '' x.ogg", "dmconvert: -o wants a folder"},
     };
+    // Nothing is converted, not even a sample beside the program.
     TempDir dir;
+    for (const char* file : {"dmconvert", "vorbdec.dmod", "sample.ogg"}) fs::copy_file(BinPath(file), dir.File(file));
+    const std::set<std::string> before = FolderEntries(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const CommandRun run = RunCommand("cd " + dir.path().string() + " && " + kDmconvert + " " + c.args);
+        const CommandRun run = RunCommand("cd " + dir.path().string() + " && ./dmconvert " + c.args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, c.line + " (see --help)\n");
     }
-    // Nothing is converted, not even the sample beside the program.
-    EXPECT_TRUE(FolderEntries(dir.path()).empty());
-    EXPECT_FALSE(fs::exists(BinPath("sample.wav")));
+    EXPECT_EQ(FolderEntries(dir.path()), before);
 }
 
 // Each failure names the file and its cause in the system's words where the
