@@ -20,12 +20,21 @@ std::string Key(const std::string& path) {
     return error ? path : canonical.string();
 }
 
+// Also true for two hard links to one file.
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return Key(a) == Key(b) || (fs::exists(b, error) && fs::equivalent(a, b, error));
+    return Key(a) == Key(b) || (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error));
+}
+
+std::string OverwriteText(const std::string& output, const std::string& input = {}) {
+    return "the output " + output + " would overwrite the input" + (input.empty() ? "" : " " + input);
 }
 
 }  // namespace
+
+std::string OverwriteRefusal(const std::string& input, const std::string& output) {
+    return SameFile(input, output) ? OverwriteText(output) : std::string();
+}
 
 std::vector<PlannedFile> PlanBatch(const std::vector<std::string>& inputs, const std::string& outputFolder) {
     std::vector<PlannedFile> plan;
@@ -33,12 +42,15 @@ std::vector<PlannedFile> PlanBatch(const std::vector<std::string>& inputs, const
     for (const auto& input : inputs) {
         PlannedFile file{input, OutputNameFor(input, outputFolder), {}};
         const std::string key = Key(file.output);
-        if (SameFile(input, file.output)) {
-            file.refusal = "the output " + file.output + " would overwrite the input";
-        } else if (const auto earlier = writers.find(key); earlier != writers.end()) {
-            file.refusal = "the output " + file.output + " is also the output of " + earlier->second;
-        } else {
-            writers.emplace(key, input);
+        file.refusal = OverwriteRefusal(input, file.output);
+        // An input of the batch is never an output, whether or not its own
+        // conversion goes ahead (-k).
+        for (const auto& other : inputs) {
+            if (file.refusal.empty() && SameFile(other, file.output)) file.refusal = OverwriteText(file.output, other);
+        }
+        if (file.refusal.empty()) {
+            const auto [earlier, first] = writers.emplace(key, input);
+            if (!first) file.refusal = "the output " + file.output + " is also the output of " + earlier->second;
         }
         plan.push_back(std::move(file));
     }

@@ -41,35 +41,6 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-// Opens the input with the first module that reads it; the module stays loaded.
-std::optional<Failure> OpenWithFirstReader(player::TVxPlayer& player, const std::vector<std::string>& modules,
-                                           const std::string& input) {
-    std::string tried;
-    for (const auto& module : modules) {
-        player.SetPathToDLL(module);
-        try {
-            player.LoadModule();
-            player.SetInputName(input);
-            player.Open();
-            player.InitStream();
-            return std::nullopt;
-        } catch (const player::TVxaException& e) {
-            if (e.ErrorCode() == errModuleLoad && !player.LoadFailureReason().empty()) {
-                return ModuleFailure(e.ErrorCode(), std::string(e.what()) + " (" + player.LoadFailureReason() + ")");
-            }
-            if (e.ErrorCode() != errInput) return ModuleFailure(e.ErrorCode());
-            tried += (tried.empty() ? "" : ", ") + player.ModuleName();
-            player.UnloadModule();
-        }
-    }
-    if (modules.empty()) return OwnFailure(input, "no decoder module reads this kind of file");
-    const std::string problem = InputProblem(input);
-    return ModuleFailure(errInput, problem.empty()
-                                       ? "no module can read it (tried " + tried + "): " +
-                                             player::TVxaException(errInput).what()
-                                       : problem);
-}
-
 // Waits until the playback left the playing and paused modes; answers the mode it ended in.
 std::uint8_t WaitForEnd(player::TVxPlayer& player, const ConversionHooks& hooks) {
     for (;;) {
@@ -97,61 +68,28 @@ std::int32_t PlayToEnd(player::TVxPlayer& player, const ConversionHooks& hooks) 
     return code;
 }
 
-// What a playback that ended with code leaves: the start of the stream is
-// kept when the input failed after data reached a well-formed file.
-FileOutcome AfterFailedPlayback(std::int32_t code, std::int32_t durationMs, const std::string& input,
-                                TemporaryOutput& output) {
+FileOutcome Convert(player::TVxPlayer& player, const std::vector<std::string>& modules, const std::string& input,
+                    const std::string& output, const ConversionHooks& hooks, std::unique_lock<std::mutex>& turn) {
+    TemporaryOutput temporary(output);
+    if (auto failure = OpenWithFirstReader(player, modules, input, hooks, &turn)) return *failure;
+    std::int32_t durationMs = player.GetDuration();
+    // A module that cannot tell leaves an error that is not the playback's.
+    if (durationMs < 0) player.ReadModuleLastError();
+    player.SetOutputName(temporary.path());
+    return FinishFileOutput(PlayToEnd(player, hooks), durationMs, input, temporary);
+}
+
+FileOutcome Failed(const Failure& failure) {
     FileOutcome outcome;
-    Failure failure;
-    if (code < 0) {
-        failure = OwnFailure(input, "the conversion did not finish");
-    } else if (code == errInput) {
-        const auto written = ReadWrittenWav(output.path());
-        if (written && written->dataBytes > 0) {
-            std::string reached = "converted only up to " + Seconds(written->Seconds());
-            if (durationMs > 0 && durationMs / 1000.0 > written->Seconds()) reached += " of " + Seconds(durationMs / 1000.0);
-            failure = OwnFailure(input, reached + ": " + player::TVxaException(errInput).what());
-            try {
-                output.Commit();
-                outcome.status = FileOutcome::Status::Partial;
-            } catch (const OutputFileError& e) {
-                failure = OwnFailure(input, e.what());
-            }
-        } else {
-            const std::string problem = InputProblem(input);
-            failure = problem.empty() ? ModuleFailure(errInput) : ModuleFailure(errInput, problem);
-        }
-    } else if (code == errOutput) {
-        const std::string problem = output.WriteProblem();
-        failure = problem.empty() ? ModuleFailure(errOutput)
-                                  : ModuleFailure(errOutput, "cannot write " + output.finalName() + ": " + problem);
-    } else {
-        failure = ModuleFailure(static_cast<std::uint8_t>(code));
-    }
-    output.Discard();
     outcome.cause = failure.cause;
     outcome.error = failure.error;
     return outcome;
 }
 
-FileOutcome Convert(player::TVxPlayer& player, const std::vector<std::string>& modules, const std::string& input,
-                    const std::string& output, const ConversionHooks& hooks) {
-    FileOutcome outcome;
-    TemporaryOutput temporary(output);
-    if (auto failure = OpenWithFirstReader(player, modules, input)) {
-        outcome.cause = failure->cause;
-        outcome.error = failure->error;
-        return outcome;
-    }
-    std::int32_t durationMs = player.GetDuration();
-    // A module that cannot tell leaves an error that is not the playback's.
-    if (durationMs < 0) player.ReadModuleLastError();
-    player.SetOutputName(temporary.path());
-    const std::int32_t code = PlayToEnd(player, hooks);
-    if (code != 0) return AfterFailedPlayback(code, durationMs, input, temporary);
-    temporary.Commit();
-    outcome.status = FileOutcome::Status::Converted;
-    return outcome;
+// "converted only up to 10.0 s of 20.0 s", or "... (length unknown)".
+std::string ReachedText(double writtenSeconds, std::int32_t durationMs) {
+    const std::string reached = "converted only up to " + Seconds(writtenSeconds);
+    return durationMs > 0 ? reached + " of " + Seconds(durationMs / 1000.0) : reached + " (length unknown)";
 }
 
 }  // namespace
@@ -168,8 +106,10 @@ void PrepareFileConversion(player::TVxPlayer& player) {
 FileOutcome ConvertFile(player::TVxPlayer& player, const std::vector<std::string>& modules, const std::string& input,
                         const std::string& output, const ConversionHooks& hooks) {
     FileOutcome outcome;
+    // Declared first: the module's turn lasts until it is unloaded.
+    std::unique_lock<std::mutex> turn;
     try {
-        outcome = Convert(player, modules, input, output, hooks);
+        outcome = Convert(player, modules, input, output, hooks, turn);
     } catch (const player::TVxaException& e) {
         outcome.cause = e.what();
         outcome.error = std::current_exception();
@@ -178,6 +118,82 @@ FileOutcome ConvertFile(player::TVxPlayer& player, const std::vector<std::string
         outcome.error = std::current_exception();
     }
     player.UnloadModule();
+    return outcome;
+}
+
+std::optional<FileOutcome> OpenWithFirstReader(player::TVxPlayer& player, const std::vector<std::string>& modules,
+                                               const std::string& input, const ConversionHooks& hooks,
+                                               std::unique_lock<std::mutex>* turn) {
+    std::string tried;
+    for (const auto& module : modules) {
+        if (turn != nullptr && hooks.moduleTurn) *turn = hooks.moduleTurn(module);
+        player.SetPathToDLL(module);
+        try {
+            player.LoadModule();
+            player.SetInputName(input);
+            player.Open();
+            player.InitStream();
+            // A stage refused without an error code returns normally.
+            if (player.GetPlayerMode() != pmReady) throw player::TVxaException(errInput);
+            return std::nullopt;
+        } catch (const player::TVxaException& e) {
+            if (e.ErrorCode() == errModuleLoad && !player.LoadFailureReason().empty()) {
+                const std::string reason = player.LoadFailureReason();
+                player.UnloadModule();
+                return Failed(ModuleFailure(e.ErrorCode(), std::string(e.what()) + " (" + reason + ")"));
+            }
+            if (e.ErrorCode() != errInput) {
+                player.UnloadModule();
+                return Failed(ModuleFailure(e.ErrorCode()));
+            }
+            tried += (tried.empty() ? "" : ", ") + player.ModuleName();
+            player.UnloadModule();
+        }
+    }
+    if (modules.empty()) return Failed(OwnFailure(input, "no decoder module reads this kind of file"));
+    const std::string problem = InputProblem(input);
+    return Failed(ModuleFailure(errInput, problem.empty() ? "no module can read it (tried " + tried + "): " +
+                                                                 player::TVxaException(errInput).what()
+                                                           : problem));
+}
+
+FileOutcome FinishFileOutput(std::int32_t code, std::int32_t durationMs, const std::string& input,
+                             TemporaryOutput& output) {
+    FileOutcome outcome;
+    Failure failure;
+    try {
+        if (code == 0) {
+            output.Commit();
+            outcome.status = FileOutcome::Status::Converted;
+            return outcome;
+        }
+        if (code < 0) {
+            failure = OwnFailure(input, "the conversion did not finish");
+        } else if (code == errInput) {
+            const auto written = ReadWrittenWav(output.path());
+            if (written && written->dataBytes > 0) {
+                failure = OwnFailure(input, ReachedText(written->Seconds(), durationMs) + ": " +
+                                                player::TVxaException(errInput).what());
+                output.Commit();
+                outcome.status = FileOutcome::Status::Partial;
+            } else {
+                const std::string problem = InputProblem(input);
+                failure = problem.empty() ? ModuleFailure(errInput) : ModuleFailure(errInput, problem);
+            }
+        } else if (code == errOutput) {
+            const std::string problem = output.WriteProblem();
+            failure = problem.empty() ? ModuleFailure(errOutput)
+                                      : ModuleFailure(errOutput, "cannot write " + output.finalName() + ": " + problem);
+        } else {
+            failure = ModuleFailure(static_cast<std::uint8_t>(code));
+        }
+    } catch (const OutputFileError& e) {
+        outcome.status = FileOutcome::Status::Failed;
+        failure = OwnFailure(input, e.what());
+    }
+    output.Discard();
+    outcome.cause = failure.cause;
+    outcome.error = failure.error;
     return outcome;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +30,9 @@ struct ConversionHooks {
     std::function<void()> processMessages;
     // Position and duration (milliseconds; -1 when unknown) while the file converts.
     std::function<void(std::int32_t positionMs, std::int32_t durationMs)> progress;
+    // Waits until a conversion may use the module file; the answer holds
+    // that turn until the module is unloaded (module_instances.h).
+    std::function<std::unique_lock<std::mutex>(const std::string& module)> moduleTurn;
 };
 
 struct FileOutcome {
@@ -43,6 +48,8 @@ struct FileOutcome {
     bool Converted() const { return status == Status::Converted; }
 };
 
+class TemporaryOutput;
+
 // The settings a file conversion runs with (file input and output, device
 // -1, 8 buffers of 8196 bytes, priority 1), written while no module is loaded.
 void PrepareFileConversion(player::TVxPlayer& player);
@@ -53,5 +60,23 @@ void PrepareFileConversion(player::TVxPlayer& player);
 // each module is loaded afresh and unloaded at the end.
 FileOutcome ConvertFile(player::TVxPlayer& player, const std::vector<std::string>& modules, const std::string& input,
                         const std::string& output, const ConversionHooks& hooks = {});
+
+// The pieces of ConvertFile that a program following a playback its own way
+// (dmplay -o) uses, so that both say the same about the same fault.
+//
+// Loads the first of modules that opens input and initialises its stream;
+// the module stays loaded. Nothing when one did; otherwise the Failed
+// outcome, with no module loaded. turn (when given) is taken for each module
+// tried and holds the one that stays loaded.
+std::optional<FileOutcome> OpenWithFirstReader(player::TVxPlayer& player, const std::vector<std::string>& modules,
+                                               const std::string& input, const ConversionHooks& hooks = {},
+                                               std::unique_lock<std::mutex>* turn = nullptr);
+// Settles a playback into output that has ended: code is the module's error
+// code (0 when the playback reached its end, -1 when it ended otherwise),
+// durationMs the stream's length (-1 when unknown). A whole stream is
+// renamed to its final name; a stream whose input failed after data reached
+// a well-formed file is kept as Partial; anything else is discarded.
+FileOutcome FinishFileOutput(std::int32_t code, std::int32_t durationMs, const std::string& input,
+                             TemporaryOutput& output);
 
 }  // namespace converter

@@ -1,7 +1,6 @@
 // dmconvert [-j N] [-o DIR] [-k] [-q] FILE...: converts audio files to WAV
 // files, each with a decoder module that claims its extension, several files
-// at a time (dmconvert_options.cpp has the whole usage text). Without a file
-// it converts the sample that comes with the program.
+// at a time (dmconvert_options.cpp has the whole usage text).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +17,10 @@
 #include "convert_file.h"
 #include "dmconvert_options.h"
 #include "module_choice.h"
+#include "module_instances.h"
 #include "ordered_batch.h"
 #include "program_dir.h"
+#include "temporary_output.h"
 #include "termination_cleanup.h"
 
 namespace {
@@ -29,26 +30,27 @@ using converter::PlannedFile;
 
 // Where the lines go: one line per file on standard output, failures on
 // standard error, and on a terminal a progress line that each of them clears.
+// Also called from the thread that ends the program on a signal.
 class Report {
 public:
-    Report(bool quiet, bool sample) : quiet_(quiet), sample_(sample), terminal_(!quiet && ::isatty(STDERR_FILENO) != 0) {}
+    explicit Report(bool quiet) : quiet_(quiet), terminal_(!quiet && ::isatty(STDERR_FILENO) != 0) {}
 
     void Converted(const PlannedFile& file) {
         if (quiet_) return;
+        std::lock_guard guard(lock_);
         ClearProgress();
-        std::printf(sample_ ? "Converted the sample %s to %s\n" : "%s -> %s\n", file.input.c_str(), file.output.c_str());
+        std::printf("%s -> %s\n", file.input.c_str(), file.output.c_str());
         std::fflush(stdout);
     }
-    void Failure(const std::string& file, const std::string& cause) {
-        ClearProgress();
-        std::fprintf(stderr, "dmconvert: %s: %s\n", file.c_str(), cause.c_str());
-    }
+    void Failure(const std::string& file, const std::string& cause) { Note(file + ": " + cause); }
     void Note(const std::string& text) {
+        std::lock_guard guard(lock_);
         ClearProgress();
         std::fprintf(stderr, "dmconvert: %s\n", text.c_str());
     }
     void Progress(const std::string& text) {
         if (!terminal_) return;
+        std::lock_guard guard(lock_);
         std::fprintf(stderr, "\r\033[K%s", text.c_str());
         progressShown_ = true;
     }
@@ -59,8 +61,8 @@ private:
         progressShown_ = false;
     }
 
+    std::mutex lock_;
     bool quiet_;
-    bool sample_;
     bool terminal_;
     bool progressShown_ = false;
 };
@@ -71,6 +73,17 @@ struct FileProgress {
     std::atomic<std::int32_t> positionMs{0};
     std::atomic<std::int32_t> durationMs{-1};
 };
+
+const char* FileWord(std::size_t count) { return count == 1 ? "file" : "files"; }
+
+// Which WAV files a run that a signal ends leaves, so that nobody has to look.
+std::string InterruptedText() {
+    const std::vector<std::string> written = converter::CommittedOutputs();
+    if (written.empty()) return "interrupted before any WAV file was written";
+    std::string text = "interrupted after writing";
+    for (std::size_t i = 0; i < written.size(); ++i) text += (i == 0 ? " " : ", ") + written[i];
+    return text;
+}
 
 std::string ProgressText(const std::vector<PlannedFile>& plan, const std::vector<FileProgress>& progress,
                          std::size_t done) {
@@ -105,9 +118,7 @@ int main(int argc, char** argv) {
     converter::DmconvertOptions options;
     if (const int status = converter::ParseDmconvertArguments(argc, argv, options); status >= 0) return status;
     const std::string programDir = platform::ProgramDirectory();
-    const bool sample = options.files.empty();
-    if (sample) options.files.push_back(programDir + "sample.ogg");
-    Report report(options.quiet, sample);
+    Report report(options.quiet);
     if (!options.outputFolder.empty()) {
         if (const std::string problem = FolderProblem(options.outputFolder); !problem.empty()) {
             report.Failure(options.outputFolder, problem);
@@ -129,13 +140,17 @@ int main(int argc, char** argv) {
     if (refused > 0 && !options.keepGoing) return 1;
 
     const converter::ModuleChoice modules(programDir);
+    const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
+    converter::ModuleInstances instances;
     std::vector<FileProgress> progress(plan.size());
+    std::atomic<std::size_t> finished{0};  // in any order, for the progress line
     const auto convert = [&](std::size_t i) {
         const PlannedFile& file = plan[i];
         const std::vector<std::string> candidates = modules.For(file.input);
         FileOutcome outcome;
         if (candidates.empty()) {
             outcome.cause = modules.NoneCause(file.input);
+            ++finished;
             return outcome;
         }
         // A module instance of its own: its own player, the library loaded for this file.
@@ -146,30 +161,34 @@ int main(int argc, char** argv) {
             progress[i].positionMs.store(position);
             progress[i].durationMs.store(duration);
         };
+        // One file at a time needs no turns.
+        if (jobs > 1) hooks.moduleTurn = [&instances](const std::string& module) { return instances.Turn(module); };
         progress[i].running.store(true);
         outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
         progress[i].running.store(false);
+        ++finished;
         return outcome;
     };
-    std::size_t done = 0;
     const auto reportFile = [&](std::size_t i, const FileOutcome& outcome) {
-        ++done;
         if (outcome.Converted()) {
             report.Converted(plan[i]);
         } else {
             report.Failure(plan[i].input, outcome.cause);
         }
     };
-    const auto showProgress = [&] { report.Progress(ProgressText(plan, progress, done)); };
-    const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
+    const auto showProgress = [&] { report.Progress(ProgressText(plan, progress, finished.load())); };
+    converter::SetTerminationNote([&report] { report.Note(InterruptedText()); });
     const converter::OrderedBatchCounts counts =
         converter::RunOrderedBatch(plan.size(), {jobs, options.keepGoing}, convert, reportFile, showProgress);
+    converter::SetTerminationNote({});
 
     const std::size_t failed = refused + counts.failed;
     if (counts.notStarted > 0) {
-        report.Note(std::to_string(counts.notStarted) + " more files not converted (-k goes on after a failure)");
+        report.Note(std::to_string(counts.notStarted) + " more " + FileWord(counts.notStarted) +
+                    " not converted (-k goes on after a failure)");
     } else if (failed > 0 && options.keepGoing) {
-        report.Note(std::to_string(failed) + " of " + std::to_string(options.files.size()) + " files not converted");
+        report.Note(std::to_string(failed) + " of " + std::to_string(options.files.size()) + " " +
+                    FileWord(options.files.size()) + " not converted");
     }
     return failed > 0 ? 1 : 0;
 }

@@ -7,28 +7,30 @@
 #include <cstdlib>
 #include <thread>
 
+#include "usage_refusal.h"
+
 namespace converter {
 
+const char* const kDmconvertSynopsis = "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE...";
+
 const char* const kDmconvertUsage =
-    "usage: dmconvert [-j N] [-o DIR] [-k] [-q] [FILE...]\n"
+    "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE...\n"
     "\n"
     "Converts each FILE into a WAV file of the same name beside it\n"
     "(song.ogg -> song.wav) with a decoder module that claims the file's\n"
     "extension (the .dmod files in this program's folder, then in the folders\n"
     "of DMOD_PATH, then the installed module folder). When several claim it,\n"
-    "the format's own module is tried first, and the next one when a module\n"
-    "cannot read the file. Each file is converted by a module instance of its\n"
+    "the format's own module is tried first (a module that paces its file\n"
+    "output, the wave module, last), and the next one when a module cannot\n"
+    "read the file. Each file is converted by a module instance of its\n"
     "own, several files at a time; the lines come in the order of the files:\n"
     "one per file written, and \"dmconvert: FILE: cause\" for each failure.\n"
     "After a failure no further file starts (the ones running finish) unless\n"
     "-k is given; the exit status is then non-zero. A WAV file appears under\n"
     "its name only when its conversion succeeded, except that a stream that\n"
     "fails midway keeps what was converted up to there (and is reported).\n"
-    "Two files that would write the same WAV file are refused before anything\n"
-    "is converted.\n"
-    "\n"
-    "Without FILE it converts the sample that comes with the program\n"
-    "(sample.ogg in the program's folder) and says where the WAV is.\n"
+    "Two files that would write the same WAV file, and a WAV file that would\n"
+    "overwrite a FILE, are refused before anything is converted.\n"
     "\n"
     "  -j, --jobs N        convert N files at a time (default: the number of\n"
     "                      processors)\n"
@@ -39,10 +41,7 @@ const char* const kDmconvertUsage =
 
 namespace {
 
-int Refuse(const std::string& what) {
-    std::fprintf(stderr, "dmconvert: %s\n%s", what.c_str(), kDmconvertUsage);
-    return 2;
-}
+int Refuse(const std::string& what) { return RefuseCommandLine("dmconvert: " + what); }
 
 bool ParseJobs(const std::string& text, unsigned& jobs) {
     char* end = nullptr;
@@ -99,6 +98,7 @@ int ParseDmconvertArguments(int argc, char** argv, DmconvertOptions& options) {
             options.files.push_back(arg);
         }
     }
+    if (options.files.empty()) return RefuseCommandLine(kDmconvertSynopsis);
     return -1;
 }
 

@@ -14,10 +14,12 @@ struct DmconvertOptions {
     bool quiet = false;
 };
 
+extern const char* const kDmconvertSynopsis;  // the first line of the usage
 extern const char* const kDmconvertUsage;
 
 // Parses argv; answers the exit status to end with at once (0 after --help,
-// 2 for a wrong argument, with its message on standard error), or -1 to go on.
+// 2 for a wrong argument or no file, with one line on standard error), or -1
+// to go on.
 int ParseDmconvertArguments(int argc, char** argv, DmconvertOptions& options);
 
 // The processors this program may run on.

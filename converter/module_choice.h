@@ -1,6 +1,7 @@
 // Which decoder modules dmconvert tries for a file: those of the module
 // search folders (the program's own folder first) that claim the file's
-// extension, the format's own module before general ones.
+// extension, the format's own module before general ones, and a module that
+// paces its file output after the others (module_catalog.h).
 #pragma once
 
 #include <string>
@@ -24,5 +25,10 @@ private:
     std::vector<std::string> folders_;
     player::ModuleCatalog catalog_;
 };
+
+// Why no module is tried for file, naming the folders looked in and the
+// module files skipped there.
+std::string NoModuleCause(const std::string& file, const std::vector<std::string>& folders,
+                          const std::vector<std::string>& skipped);
 
 }  // namespace converter

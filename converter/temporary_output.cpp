@@ -19,6 +19,7 @@ namespace {
 struct TemporaryList {
     std::mutex lock;
     std::set<std::string> paths;
+    std::vector<std::string> committed;
 };
 
 TemporaryList& Temporaries() {
@@ -85,6 +86,7 @@ void TemporaryOutput::Commit() {
         if (!live_) throw OutputFileError("cannot write " + finalName_ + ": the file is gone");
         if (::rename(path_.c_str(), finalName_.c_str()) == 0) {
             list.paths.erase(path_);
+            list.committed.push_back(finalName_);
             live_ = false;
             return;
         }
@@ -117,6 +119,12 @@ void RemoveAllTemporaryOutputs() noexcept {
     std::lock_guard guard(list.lock);
     for (const auto& path : list.paths) ::unlink(path.c_str());
     list.paths.clear();
+}
+
+std::vector<std::string> CommittedOutputs() {
+    auto& list = Temporaries();
+    std::lock_guard guard(list.lock);
+    return list.committed;
 }
 
 }  // namespace converter

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace converter {
 
@@ -47,8 +48,11 @@ private:
     bool live_ = false;
 };
 
-// Removes every temporary file still listed. Safe from any thread; meant for
-// the moment a signal ends the program.
+// Removes every temporary file still listed; none can be committed after
+// that. Safe from any thread; meant for the moment a signal ends the program.
 void RemoveAllTemporaryOutputs() noexcept;
+
+// The final names of the outputs committed so far, in the order they were.
+std::vector<std::string> CommittedOutputs();
 
 }  // namespace converter

@@ -118,7 +118,7 @@ ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
     return catalog;
 }
 
-std::vector<ModuleInfo> ModuleCatalog::CandidatesFor(const std::string& fileName) const {
+std::vector<ModuleInfo> ModuleCatalog::CandidatesFor(const std::string& fileName, ModuleUse use) const {
     const std::string extension = ExtensionOf(fileName);
     std::vector<ModuleInfo> candidates;
     if (extension.empty()) return candidates;
@@ -130,6 +130,13 @@ std::vector<ModuleInfo> ModuleCatalog::CandidatesFor(const std::string& fileName
         if (a.extensions.size() != b.extensions.size()) return a.extensions.size() < b.extensions.size();
         return a.name < b.name;
     });
+    if (use == ModuleUse::FileConversion) {
+        std::stable_partition(candidates.begin(), candidates.end(), [](const ModuleInfo& module) {
+            const std::string file = std::filesystem::path(module.path).filename().string();
+            return std::find(kPacedFileOutputModules.begin(), kPacedFileOutputModules.end(), file) ==
+                   kPacedFileOutputModules.end();
+        });
+    }
     return candidates;
 }
 

@@ -2,10 +2,23 @@
 // there claims, and which modules to try for a file.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace player {
+
+// What a host does with the file it chooses modules for.
+enum class ModuleUse {
+    Playback,        // to the sound device or the caller
+    FileConversion,  // into a WAV file, as fast as the module decodes
+};
+
+// Module files known to pace their file output (they sleep after each block
+// written to a file, as hosts that rely on it expect): a conversion tries
+// them after the other modules that claim the file.
+inline constexpr std::array<std::string_view, 1> kPacedFileOutputModules = {"riffdec.dmod"};
 
 // Folders a host searches for modules, in order: the program's own folder,
 // extraFolders (a command-line option, say), each entry of DMOD_PATH
@@ -34,8 +47,9 @@ public:
     // The modules that claim fileName's extension (case-insensitive), the
     // format's own module first: one that claims fewer extensions comes
     // before a general one that claims many, then by name. Empty when none
-    // claims it.
-    std::vector<ModuleInfo> CandidatesFor(const std::string& fileName) const;
+    // claims it. For a FileConversion the modules that pace their file
+    // output come after the others (and stay when they are the only ones).
+    std::vector<ModuleInfo> CandidatesFor(const std::string& fileName, ModuleUse use = ModuleUse::Playback) const;
 
 private:
     std::vector<ModuleInfo> modules_;

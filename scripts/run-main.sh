@@ -17,10 +17,10 @@ fi
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDMOD_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" -j "$(nproc)" >/dev/null
 bin="$root/build/release/bin"
-if ! $play; then
-  exec "$bin/dmconvert" "$@"
-fi
 if (($# == 0)); then
   set -- "$bin/sample.ogg"
+fi
+if ! $play; then
+  exec "$bin/dmconvert" "$@"
 fi
 exec "$bin/dmplay" "$@"

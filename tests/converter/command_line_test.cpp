@@ -116,22 +116,38 @@ TEST(CommandLine, FindsModulesInTheFoldersOfDmodPath) {
     EXPECT_TRUE(WavData(dir.File("x.wav")) == StreamPcm(1000));
 }
 
-TEST(CommandLine, WithoutFilesConvertsTheSample) {
-    TempDir dir;
-    for (const char* file : {"dmconvert", "vorbdec.dmod", "sample.ogg"}) fs::copy_file(BinPath(file), dir.File(file));
-    const CommandRun run = RunCommand(dir.File("dmconvert"));
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_TRUE(Contains(run.out, dir.File("sample.wav"))) << run.out;
-    EXPECT_TRUE(WavData(dir.File("sample.wav")) == ReferencePcm(dir.File("sample.ogg")));
-}
-
-TEST(CommandLine, HelpAndUnknownOptions) {
+// A command line the program cannot act on gets one line that points to
+// --help, not the whole help; no file at all is such a command line.
+TEST(CommandLine, HelpAndCommandLineMistakes) {
     const CommandRun help = RunCommand(kDmconvert + " --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Contains(help.out, "usage: dmconvert"));
-    for (const char* wrong : {" --frobnicate", " -j 0", " -j x", " -j", " --jobs=-3", " -o", " -o ''"}) {
-        EXPECT_EQ(RunCommand(kDmconvert + wrong + " x.ogg").exitCode, 2) << wrong;
+    struct Case {
+        std::string args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE..."},
+        {"-k -q", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE..."},
+        {"--frobnicate x.ogg", "dmconvert: unknown option --frobnicate"},
+        {"-j 0 x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},
+        {"-j x x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},
+        {"-j", "dmconvert: -j wants a number of files from 1 to 1024"},
+        {"--jobs=-3 x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},
+        {"-o", "dmconvert: -o wants a folder"},
+        {"-o '' x.ogg", "dmconvert: -o wants a folder"},
+    };
+    // Nothing is converted, not even a sample beside the program.
+    TempDir dir;
+    for (const char* file : {"dmconvert", "vorbdec.dmod", "sample.ogg"}) fs::copy_file(BinPath(file), dir.File(file));
+    const std::set<std::string> before = FolderEntries(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandRun run = RunCommand("cd " + dir.path().string() + " && ./dmconvert " + c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, c.line + " (see --help)\n");
     }
+    EXPECT_EQ(FolderEntries(dir.path()), before);
 }
 
 // Each failure names the file and its cause in the system's words where the
@@ -159,7 +175,7 @@ TEST(CommandLine, FailuresNameTheFileAndTheCause) {
         const std::string files = dir.File(name) + " " + dir.File("later.ogg");
         const CommandRun stopped = RunCommand(dmconvert + " -j 1 " + files);
         EXPECT_EQ(stopped.exitCode, 1);
-        EXPECT_EQ(stopped.out, line + "dmconvert: 1 more files not converted (-k goes on after a failure)\n");
+        EXPECT_EQ(stopped.out, line + "dmconvert: 1 more file not converted (-k goes on after a failure)\n");
         EXPECT_FALSE(fs::exists(dir.File("later.wav")));
 
         const CommandRun going = RunCommand(dmconvert + " -k " + files);
@@ -193,6 +209,28 @@ TEST(CommandLine, CollidingOutputsAreRefusedFirst) {
     EXPECT_TRUE(WavData(dir.File("x.wav")) == ReferencePcm(dir.File("x.ogg")));
 }
 
+// A file named on the command line is never written, whatever name or link
+// reaches it and whether or not its own conversion goes ahead (-k).
+TEST(CommandLine, AnInputIsNeverAnOutput) {
+    TempDir dir;
+    MakeOgg(dir.File("a.ogg"), 1);
+    const Bytes old{'o', 'l', 'd'};
+    WriteFile(dir.File("a.wav"), old);
+    fs::create_symlink(dir.File("a.wav"), dir.File("link.wav"));
+    fs::create_hard_link(dir.File("a.wav"), dir.File("hard.wav"));
+    const std::string self = " would overwrite the input\n";
+    for (const char* other : {"a.wav", "link.wav", "hard.wav", "./a.wav"}) {
+        SCOPED_TRACE(other);
+        const std::string input = dir.File(other);
+        const CommandRun run = RunCommand(kDmconvert + " -k " + dir.File("a.ogg") + " " + input);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "dmconvert: " + dir.File("a.ogg") + ": the output " + dir.File("a.wav") +
+                               " would overwrite the input " + input + "\ndmconvert: " + input + ": the output " +
+                               input + self + "dmconvert: 2 of 2 files not converted\n");
+        EXPECT_EQ(ReadFile(dir.File("a.wav")), old);
+    }
+}
+
 // A stream that fails midway: the WAV holds what was converted, well-formed,
 // and the file is reported with how far it got.
 TEST(CommandLine, InputFailingMidwayKeepsTheStartAndFails) {
@@ -224,37 +262,47 @@ TEST(CommandLine, ChainChangingFormatIsReportedUpToTheChange) {
     EXPECT_TRUE(WavData(dir.File("chain.wav")) == ReferencePcm(dir.File("first.ogg")));
 }
 
+// The commands that write out/x.wav from out/x.ogg: dmconvert, and dmplay
+// with -o, which writes its WAV file the same way.
+std::vector<std::pair<std::string, std::string>> WavWriters(const std::string& out) {
+    return {{"dmconvert", kDmconvert + " " + out + "/x.ogg"},
+            {"dmplay", BinPath("dmplay") + " -o " + out + "/x.wav " + out + "/x.ogg"}};
+}
+
 // A conversion ended by a signal leaves neither a file of the final name nor
 // a temporary one; an older file of the final name is untouched.
 TEST(CommandLine, SignalLeavesNoFileBehind) {
     TempDir dir;
-    MakeOgg(dir.File("long.ogg"), 1, 60 * 44100);
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        WriteFile(dir.File("long.wav"), Bytes{1, 2, 3});
-        const std::set<std::string> before = FolderEntries(dir.path());
-        std::vector<std::string> argv{kDmconvert, dir.File("long.ogg")};
-        std::vector<char*> args{argv[0].data(), argv[1].data(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
-        // Mid-file: once a new file has grown or the old one has changed.
-        const auto writing = [&] {
-            for (const auto& entry : fs::directory_iterator(dir.path())) {
-                const std::string name = entry.path().filename().string();
-                if (before.count(name) == 0 && fs::file_size(entry.path()) > 100000) return true;
+    MakeOgg(dir.File("x.ogg"), 1, 60 * 44100);
+    for (const auto& [program, command] : WavWriters(dir.path().string())) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(program + " " + std::to_string(signal));
+            WriteFile(dir.File("x.wav"), Bytes{1, 2, 3});
+            const std::set<std::string> before = FolderEntries(dir.path());
+            std::vector<std::string> argv{"/bin/sh", "-c", "exec " + command};
+            std::vector<char*> args{argv[0].data(), argv[1].data(), argv[2].data(), nullptr};
+            pid_t pid = 0;
+            ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+            // Mid-file: once a new file has grown or the old one has changed.
+            const auto writing = [&] {
+                for (const auto& entry : fs::directory_iterator(dir.path())) {
+                    const std::string name = entry.path().filename().string();
+                    std::error_code error;
+                    if (before.count(name) == 0 && fs::file_size(entry.path(), error) > 100000) return true;
+                }
+                return ReadFile(dir.File("x.wav")) != Bytes{1, 2, 3};
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!writing() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
-            return ReadFile(dir.File("long.wav")) != Bytes{1, 2, 3};
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!writing() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            ASSERT_EQ(::kill(pid, signal), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+            EXPECT_EQ(FolderEntries(dir.path()), before);
+            EXPECT_EQ(ReadFile(dir.File("x.wav")), (Bytes{1, 2, 3}));
         }
-        ASSERT_EQ(::kill(pid, signal), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-        EXPECT_EQ(FolderEntries(dir.path()), before);
-        EXPECT_EQ(ReadFile(dir.File("long.wav")), (Bytes{1, 2, 3}));
     }
 }
 
@@ -266,13 +314,15 @@ void ExpectFullDiskLeavesNoFile(const std::function<std::string(const std::strin
     TempDir dir;
     MakeOgg(dir.File("x.ogg"), 1, 10 * 44100);
     const std::string out = dir.File("out");
-    const std::string script = "cp " + dir.File("x.ogg") + " " + out + "/ && printf old > " + out + "/x.wav && " +
-                               kDmconvert + " " + out + "/x.ogg; echo status $?; ls -A " + out + "; cat " + out +
-                               "/x.wav";
     fs::create_directory(out);
-    const CommandRun run = RunCommand(wrap(out, script));
-    EXPECT_EQ(run.out, "dmconvert: " + out + "/x.ogg: cannot write " + out + "/x.wav: " + cause +
-                           "\nstatus 1\nx.ogg\nx.wav\nold");
+    for (const auto& [program, command] : WavWriters(out)) {
+        SCOPED_TRACE(program);
+        const std::string script = "cp " + dir.File("x.ogg") + " " + out + "/ && printf old > " + out + "/x.wav && " +
+                                   command + "; echo status $?; ls -A " + out + "; cat " + out + "/x.wav";
+        const CommandRun run = RunCommand(wrap(out, script));
+        EXPECT_EQ(run.out, program + ": " + out + "/x.ogg: cannot write " + out + "/x.wav: " + cause +
+                               "\nstatus 1\nx.ogg\nx.wav\nold");
+    }
 }
 
 TEST(CommandLine, FileSizeLimitLeavesNoFileBehind) {

@@ -2,7 +2,8 @@
 // like the real modules: it reads a stream script (stream_script.h) instead
 // of an audio format, so that a test can make it deliver a known PCM stream,
 // refuse a file, end a playback with an error after data, or play slowly.
-// Built in several variants that differ in name and claimed extensions.
+// Built in several variants that differ in name and claimed extensions, and
+// one that gives out a single instance to every DmInitModule while it lives.
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -100,10 +101,18 @@ private:
     std::uint64_t frame_ = 0;
 };
 
+class ScriptModule;
+
+// The shared variant's instance while it lives: every DmInitModule answers it.
+ScriptModule* sharedInstance = nullptr;
+
 class ScriptModule final : public dmkit::Module {
 public:
     ScriptModule() : dmkit::Module(dmkit::DefaultModeRules(), FullSpeed()), source_(script_, *this) {}
-    ~ScriptModule() override { Close(); }
+    ~ScriptModule() override {
+        Close();
+        if (sharedInstance == this) sharedInstance = nullptr;
+    }
 
 protected:
     void OpenInput() override {
@@ -153,6 +162,11 @@ const ModuleIdentity& ThisModuleIdentity() {
     return identity;
 }
 
-Module* CreateModule() { return new (std::nothrow) ScriptModule(); }
+Module* CreateModule() {
+    if (!STREAM_SCRIPT_SHARED_INSTANCE) return new (std::nothrow) ScriptModule();
+    // Unguarded, as such a module is written: it expects one caller.
+    if (sharedInstance == nullptr) sharedInstance = new (std::nothrow) ScriptModule();
+    return sharedInstance;
+}
 
 }  // namespace dmkit

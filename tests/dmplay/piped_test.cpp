@@ -75,11 +75,12 @@ TEST_F(DmplayPiped, EachFailedFileGetsItsMessageWhileTheOthersPlay) {
     ASSERT_EQ(played.size(), 2u) << run.out;
     EXPECT_TRUE(played[0].starts_with("Played " + first));
     EXPECT_TRUE(played[1].starts_with("Played " + last));
-    EXPECT_EQ(Lines(run.err), (std::vector<std::string>{
-                                  "dmplay: " + unknown + ": no module plays .xyz files",
-                                  "dmplay: " + missing + ": No such file or directory",
-                                  "dmplay: " + damaged + ": Input stream failure (Ogg Vorbis Audio)",
-                              }));
+    const auto failures = Lines(run.err);
+    ASSERT_EQ(failures.size(), 3u) << run.err;
+    EXPECT_TRUE(failures[0].starts_with("dmplay: " + unknown + ": no decoder module reads .xyz files (looked in "))
+        << failures[0];
+    EXPECT_EQ(failures[1], "dmplay: " + missing + ": No such file or directory");
+    EXPECT_EQ(failures[2], "dmplay: " + damaged + ": no module can read it (tried Ogg Vorbis Audio): Input stream failure");
     EXPECT_EQ((run.out + run.err).find('\033'), std::string::npos);
 }
 
@@ -92,7 +93,8 @@ TEST_F(DmplayPiped, DeviceFailuresSayWhatIsWrong) {
                                     "(Wave Audio)\n");
     const PipedRun unwritable = Dmplay({"-o", dir_.File("no/such/folder.wav"), song});
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_NE(unwritable.err.find("Output device failure (cannot write"), std::string::npos) << unwritable.err;
+    EXPECT_EQ(unwritable.err,
+              "dmplay: " + song + ": cannot write " + dir_.File("no/such/folder.wav") + ": No such file or directory\n");
 }
 
 TEST_F(DmplayPiped, InfoPrintsFormatDurationAndTagsAndPlaysNothing) {
@@ -156,8 +158,7 @@ TEST_F(DmplayPiped, OnlyAnInputRefusalHandsTheFileToTheNextModule) {
         std::string err;
     };
     for (const Case& c : {Case{errInput, 0, "Played " + song + " (Wave Audio, 0:01.0)\n", ""},
-                          Case{errNoResources, 1, "",
-                               "dmplay: " + song + ": Decoder failed to allocate resources (A scripted module)\n"}}) {
+                          Case{errNoResources, 1, "", "dmplay: " + song + ": Decoder failed to allocate resources\n"}}) {
         SCOPED_TRACE(c.code);
         std::ofstream(script) << "text DmGetExts *.wav\n"
                               << "text DmGetName A scripted module\n"
@@ -190,7 +191,9 @@ TEST_F(DmplayPiped, CommandLineMistakesAreRefusedBeforeAnythingPlays) {
         const PipedRun run = Dmplay(args);
         EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(args);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with("dmplay: ") && run.err.ends_with("(try --help)\n")) << run.err;
+        const std::string start = args.empty() ? "usage: dmplay [OPTION...] FILE..." : "dmplay: ";
+        EXPECT_TRUE(run.err.starts_with(start) && run.err.ends_with(" (see --help)\n")) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     }
     EXPECT_FALSE(fs::exists(dir_.File("out.wav")));
     const PipedRun help = Dmplay({"--help"});
@@ -199,6 +202,63 @@ TEST_F(DmplayPiped, CommandLineMistakesAreRefusedBeforeAnythingPlays) {
     const PipedRun quiet = Dmplay({"-q", "--volume=50", song});
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
+// -o never writes over the file it plays, whatever name or link reaches it.
+TEST_F(DmplayPiped, AnOutputThatIsTheInputIsRefused) {
+    const std::string song = Wav("song.wav");
+    const std::string ogg = Ogg("song.ogg", 1);
+    fs::create_symlink(song, dir_.File("link.wav"));
+    fs::create_hard_link(song, dir_.File("hard.wav"));
+    fs::create_directory_symlink(dir_.path(), dir_.File("here"));
+    const Bytes wavBefore = testing_support::ReadFile(song);
+    const Bytes oggBefore = testing_support::ReadFile(ogg);
+    const std::pair<std::string, std::string> cases[] = {
+        {song, song},
+        {song, dir_.File("./song.wav")},
+        {song, dir_.File("link.wav")},
+        {song, dir_.File("hard.wav")},
+        {song, dir_.File("here/song.wav")},
+        {dir_.File("link.wav"), song},
+        {ogg, ogg},
+    };
+    for (const auto& [input, output] : cases) {
+        SCOPED_TRACE(input + " -> " + output);
+        const PipedRun run = Dmplay({"-o", output, input}, {});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dmplay: " + input + ": the output " + output + " would overwrite the input\n");
+    }
+    EXPECT_TRUE(testing_support::ReadFile(song) == wavBefore);
+    EXPECT_TRUE(testing_support::ReadFile(ogg) == oggBefore);
+}
+
+// Options that mean nothing for a WAV file, or ask for nothing, say so
+// rather than writing an empty file in silence.
+TEST_F(DmplayPiped, OptionsThatCannotApplyToTheWavFileSaySo) {
+    const std::string song = Ogg("song.ogg", 2);
+    const std::string out = dir_.File("out.wav");
+    const PipedRun volume = Dmplay({"-v", "50", "-o", out, song}, {});
+    EXPECT_EQ(volume.exitCode, 0) << volume.err;
+    EXPECT_EQ(volume.err, "dmplay: -v does not apply to a WAV file: it sets the sound device's volume\n");
+    EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(out)) == vorbis_testing::OggdecPcm(song));
+
+    testing_support::WriteFile(out, Bytes{'o', 'l', 'd'});
+    const PipedRun late = Dmplay({"--start", "30000", "-o", out, song}, {});
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_EQ(late.out, "");
+    EXPECT_EQ(late.err, "dmplay: " + song + ": --start 0:30.0 is past the end (0:02.0)\n");
+    EXPECT_TRUE(testing_support::ReadFile(out) == (Bytes{'o', 'l', 'd'}));
+}
+
+// As dmdevices: no sound device is a failure.
+TEST_F(DmplayPiped, ListingDevicesWithoutADeviceFails) {
+    const PipedRun null = Dmplay({"--list-devices"});
+    EXPECT_EQ(null.exitCode, 0);
+    EXPECT_NE(null.out.find(" -1  default: Null device"), std::string::npos) << null.out;
+    const PipedRun none = Dmplay({"--list-devices"}, {"DMOD_WAVEOUT="});
+    if (none.out.find("no sound device") == std::string::npos) GTEST_SKIP() << "this machine has sound: " << none.out;
+    EXPECT_EQ(none.exitCode, 1);
 }
 
 }  // namespace

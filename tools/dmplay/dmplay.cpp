@@ -12,6 +12,8 @@
 #include "options.h"
 #include "program_dir.h"
 #include "terminal.h"
+#include "termination_cleanup.h"
+#include "usage_refusal.h"
 #include "waveout.h"
 
 #ifndef DMOD_VERSION_TEXT
@@ -22,19 +24,23 @@ namespace {
 
 using namespace dmplay;
 
-void ListDevices() {
+// As dmdevices lists them, with its exit status: 1 when there is no device.
+int ListDevices() {
+    const std::uint32_t count = platform::WaveOutDeviceCount();
+    if (count == 0) {
+        std::puts("no sound device (DMOD_WAVEOUT=null offers the silent null device)");
+        return 1;
+    }
     platform::WaveOutCaps caps;
     if (platform::WaveOutGetCaps(platform::WAVE_MAPPER, caps) == platform::kMmOk) {
         std::printf("%3d  default: %s\n", platform::WAVE_MAPPER, caps.name.c_str());
-    } else {
-        std::puts("no sound device (DMOD_WAVEOUT=null offers a silent one)");
     }
-    const std::uint32_t count = platform::WaveOutDeviceCount();
     for (std::uint32_t i = 0; i < count; ++i) {
         if (platform::WaveOutGetCaps(static_cast<int>(i), caps) == platform::kMmOk) {
             std::printf("%3u  %s\n", i, caps.name.c_str());
         }
     }
+    return 0;
 }
 
 std::string FolderList(const std::vector<std::string>& folders) {
@@ -59,7 +65,10 @@ int Run(const PlayOptions& options) {
         keyboard = std::make_unique<RawKeyboard>();
         if (!keyboard->active()) keyboard.reset();
     }
-    FilePlayer filePlayer(catalog, options, display, keyboard.get());
+    if (!options.outputWav.empty() && options.volumePercent) {
+        display.Error("-v does not apply to a WAV file: it sets the sound device's volume");
+    }
+    FilePlayer filePlayer(catalog, folders, options, display, keyboard.get());
     int failures = 0;
     for (const auto& file : options.files) {
         const FileOutcome outcome = options.info ? filePlayer.Info(file) : filePlayer.Play(file);
@@ -76,8 +85,7 @@ int main(int argc, char** argv) {
     try {
         options = ParseOptions(argc, argv);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "dmplay: %s (try --help)\n", error.what());
-        return 2;
+        return converter::RefuseCommandLine(error.what());
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
@@ -87,10 +95,9 @@ int main(int argc, char** argv) {
         std::printf("dmplay %s\n", DMOD_VERSION_TEXT);
         return 0;
     }
-    if (options.listDevices) {
-        ListDevices();
-        return 0;
-    }
+    if (options.listDevices) return ListDevices();
+    // Before any thread starts: a WAV file being written goes with Ctrl-C.
+    if (!options.outputWav.empty()) converter::RemoveTemporaryOutputsOnTermination();
     try {
         return Run(options);
     } catch (const std::exception& error) {

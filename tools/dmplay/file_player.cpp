@@ -1,17 +1,16 @@
 #include "file_player.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "batch_plan.h"
+#include "convert_file.h"
+#include "module_choice.h"
 #include "module_controls.h"
 #include "waveout.h"
+#include "written_wav.h"
 
 namespace dmplay {
 
@@ -30,20 +29,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string ExtensionOf(const std::string& file) {
-    const std::string ext = std::filesystem::path(file).extension().string();
-    return ext.empty() ? std::string() : ext.substr(1);
-}
-
-// A missing or unreadable file gets the system's reason rather than the
-// module's general input failure.
-void RequireReadableFile(const std::string& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) throw FileFailure(std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw FileFailure("is a folder");
-}
-
 bool Running(std::uint8_t mode) { return mode == pmPlaying || mode == pmPaused; }
+
+bool HasData(const std::string& wavFile) {
+    const auto written = converter::ReadWrittenWav(wavFile);
+    return written && written->dataBytes > 0;
+}
 
 }  // namespace
 
@@ -54,13 +45,12 @@ std::int32_t FilePlayer::PlayedSpan(std::int32_t durationMs) const {
     return std::max(end - options_.startMs, 0);
 }
 
-FilePlayer::FilePlayer(const player::ModuleCatalog& catalog, const PlayOptions& options, Display& display,
-                       RawKeyboard* keyboard)
-    : catalog_(catalog), options_(options), display_(display), keyboard_(keyboard),
+FilePlayer::FilePlayer(const player::ModuleCatalog& catalog, const std::vector<std::string>& folders,
+                       const PlayOptions& options, Display& display, RawKeyboard* keyboard)
+    : catalog_(catalog), folders_(folders), options_(options), display_(display), keyboard_(keyboard),
       volumePercent_(options.volumePercent) {
     player_.SetInputMode(imFile);
     player_.SetOutputMode(options.outputWav.empty() ? omMMSystem : omFile);
-    player_.SetOutputName(options.outputWav);
     player_.SetOutputDevNum(options.device);
     player_.SetStartPos(options.startMs);
     player_.SetEndPos(options.endMs);
@@ -73,9 +63,7 @@ std::string FilePlayer::Describe(const player::TVxaException& error) const {
             if (!player_.LoadFailureReason().empty()) text += " (" + player_.LoadFailureReason() + ")";
             break;
         case errOutput:
-            if (!options_.outputWav.empty()) {
-                text += " (cannot write " + options_.outputWav + ")";
-            } else if (platform::WaveOutDeviceList().empty()) {
+            if (platform::WaveOutDeviceList().empty()) {
                 text += " (no sound device found; DMOD_WAVEOUT=null plays silently, -o FILE.wav writes a file)";
             } else if (!platform::FindWaveOutDevice(options_.device)) {
                 text += " (there is no sound device " + std::to_string(options_.device) + "; see --list-devices)";
@@ -88,53 +76,58 @@ std::string FilePlayer::Describe(const player::TVxaException& error) const {
 }
 
 std::string FilePlayer::OpenReady(const std::string& file) {
-    RequireReadableFile(file);
-    const auto candidates = catalog_.CandidatesFor(file);
-    if (candidates.empty()) {
-        const std::string ext = ExtensionOf(file);
-        throw FileFailure(ext.empty() ? "no module plays files without an extension"
-                                      : "no module plays ." + ext + " files");
-    }
+    const auto use = options_.outputWav.empty() ? player::ModuleUse::Playback : player::ModuleUse::FileConversion;
+    std::vector<std::string> candidates;
+    for (const auto& module : catalog_.CandidatesFor(file, use)) candidates.push_back(module.path);
+    if (candidates.empty()) throw FileFailure(converter::NoModuleCause(file, folders_, catalog_.Skipped()));
     // Several modules may claim an extension; the next one gets its turn
     // when one refuses the file as input it cannot read.
-    std::string refusedBy;
-    for (const auto& module : candidates) {
-        player_.SetPathToDLL(module.path);
-        try {
-            player_.LoadModule();
-            player_.SetInputName(file);
-            player_.Open();
-            player_.InitStream();
-            // A stage refused without an error code returns normally.
-            if (player_.GetPlayerMode() != pmReady) throw player::TVxaException(errInput);
-            return module.name;
-        } catch (const player::TVxaException& error) {
-            const std::string text = Describe(error);
-            player_.UnloadModule();
-            if (error.ErrorCode() != errInput) throw FileFailure(text + " (" + module.name + ")");
-            refusedBy += (refusedBy.empty() ? "" : ", ") + module.name;
-        }
-    }
-    throw FileFailure(std::string(player::ErrorMessages[errInput]) + " (" + refusedBy + ")");
+    if (const auto failure = converter::OpenWithFirstReader(player_, candidates, file)) throw FileFailure(failure->cause);
+    return player_.ModuleName();
 }
 
 FileOutcome FilePlayer::Play(const std::string& file) {
     std::string module;
+    std::optional<converter::TemporaryOutput> output;
     try {
+        if (!options_.outputWav.empty()) {
+            if (const std::string refusal = converter::OverwriteRefusal(file, options_.outputWav); !refusal.empty()) {
+                throw FileFailure(refusal);
+            }
+            output.emplace(options_.outputWav);
+            player_.SetOutputName(output->path());
+        }
         module = OpenReady(file);
         ModuleControls controls(player_);
         display_.FileStarted(file, module, controls.Tags());
         if (volumePercent_) controls.SetVolumePercent(*volumePercent_);
-        player_.Play();
         const std::int32_t durationMs = player_.GetDuration();
+        // A module that cannot tell leaves an error that is not the playback's.
+        if (durationMs < 0) player_.ReadModuleLastError();
         stopRequest_.reset();
-        const FileOutcome outcome = Follow(controls, module, durationMs);
+        std::int32_t endCode = 0;
+        FileOutcome outcome = FileOutcome::Done;
+        try {
+            player_.Play();
+        } catch (const player::TVxaException& error) {
+            // Into a file, the failure is settled with the file's words below.
+            if (!output) throw;
+            endCode = error.ErrorCode();
+        }
+        if (endCode == 0) outcome = Follow(controls, module, durationMs, endCode);
         player_.UnloadModule();
         if (stopRequest_) {
             display_.ClearStatus();
-        } else {
-            display_.FileEnded(file, module, PlayedSpan(durationMs), options_.outputWav);
+            // A WAV file stopped by a key keeps what was written.
+            if (output && HasData(output->path())) output->Commit();
+            return outcome;
         }
+        if (output) {
+            if (!FinishOutput(file, endCode, durationMs, *output)) return FileOutcome::Failed;
+        } else if (endCode != 0) {
+            throw player::TVxaException(endCode > 0 ? static_cast<std::uint8_t>(endCode) : std::uint8_t{errInternal});
+        }
+        display_.FileEnded(file, module, PlayedSpan(durationMs), options_.outputWav);
         return outcome;
     } catch (const player::TVxaException& error) {
         player_.UnloadModule();
@@ -142,11 +135,30 @@ FileOutcome FilePlayer::Play(const std::string& file) {
     } catch (const FileFailure& failure) {
         player_.UnloadModule();
         display_.FileFailed(file, failure.what());
+    } catch (const converter::OutputFileError& failure) {
+        player_.UnloadModule();
+        display_.FileFailed(file, failure.what());
     }
     return FileOutcome::Failed;
 }
 
-FileOutcome FilePlayer::Follow(ModuleControls& controls, const std::string& module, std::int32_t durationMs) {
+bool FilePlayer::FinishOutput(const std::string& file, std::int32_t endCode, std::int32_t durationMs,
+                              converter::TemporaryOutput& output) {
+    // A start at or past the end writes nothing: no empty WAV file for it.
+    if (endCode == 0 && options_.startMs > 0 && !HasData(output.path())) {
+        output.Discard();
+        display_.FileFailed(file, "--start " + FormatTime(options_.startMs) + " is past the end (" +
+                                      (durationMs >= 0 ? FormatTime(durationMs) : "length unknown") + ")");
+        return false;
+    }
+    const converter::FileOutcome written = converter::FinishFileOutput(endCode, durationMs, file, output);
+    if (written.Converted()) return true;
+    display_.FileFailed(file, written.cause);
+    return false;
+}
+
+FileOutcome FilePlayer::Follow(ModuleControls& controls, const std::string& module, std::int32_t durationMs,
+                               std::int32_t& endCode) {
     PlaybackStatus status;
     status.module = module;
     status.durationMs = durationMs;
@@ -172,10 +184,7 @@ FileOutcome FilePlayer::Follow(ModuleControls& controls, const std::string& modu
     // pmEnded comes whether the playback ran out or failed: the error code tells.
     std::int32_t code = player_.ReadModuleLastError();
     if (code <= 0) code = controls.heldError();
-    if (code > 0 || mode != pmEnded) {
-        const player::TVxaException error(code > 0 ? static_cast<std::uint8_t>(code) : std::uint8_t{errInternal});
-        throw error;
-    }
+    endCode = code > 0 ? code : (mode == pmEnded ? 0 : -1);
     return FileOutcome::Done;
 }
 

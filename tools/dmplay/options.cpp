@@ -6,6 +6,8 @@
 
 namespace dmplay {
 
+const char* const kSynopsis = "usage: dmplay [OPTION...] FILE...";
+
 const char* const kUsage =
     "usage: dmplay [OPTION...] FILE...\n"
     "\n"
@@ -43,7 +45,7 @@ long long ParseNumber(std::string_view option, std::string_view text, long long 
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-        throw UsageError(std::string(option) + " wants a number from " + std::to_string(low) + " to " +
+        throw UsageError("dmplay: " + std::string(option) + " wants a number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not '" + std::string(text) + "'");
     }
     return value;
@@ -74,12 +76,12 @@ public:
     }
     std::string_view Value() {
         if (hasInlineValue_) return inlineValue_;
-        if (index_ + 1 >= argc_) throw UsageError(std::string(arg_) + " wants a value");
+        if (index_ + 1 >= argc_) throw UsageError("dmplay: " + std::string(arg_) + " wants a value");
         return argv_[++index_];
     }
     // The option was a switch: a "--switch=value" form is a mistake.
     void NoValue() const {
-        if (hasInlineValue_) throw UsageError(std::string(arg_) + " takes no value");
+        if (hasInlineValue_) throw UsageError("dmplay: " + std::string(arg_) + " takes no value");
     }
     void RestInto(std::vector<std::string>& files) {
         while (++index_ < argc_) files.emplace_back(argv_[index_]);
@@ -109,7 +111,7 @@ PlayOptions ParseOptions(int argc, const char* const* argv) {
             options.device = static_cast<int>(ParseNumber(arg, args.Value(), -1, 9999));
         } else if (args.Is("-o", "--output")) {
             options.outputWav = std::string(args.Value());
-            if (options.outputWav.empty()) throw UsageError(std::string(arg) + " wants a file name");
+            if (options.outputWav.empty()) throw UsageError("dmplay: " + std::string(arg) + " wants a file name");
         } else if (args.Is("", "--start")) {
             options.startMs = static_cast<std::int32_t>(ParseNumber(arg, args.Value(), 0, kMaxMs));
         } else if (args.Is("", "--end")) {
@@ -132,18 +134,18 @@ PlayOptions ParseOptions(int argc, const char* const* argv) {
         } else if (args.Is("", "--version")) {
             options.version = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw UsageError("unknown option " + std::string(arg));
+            throw UsageError("dmplay: unknown option " + std::string(arg));
         } else {
             options.files.emplace_back(arg);
         }
     }
     if (options.help || options.version || options.listDevices) return options;
-    if (options.files.empty()) throw UsageError("no file to play");
+    if (options.files.empty()) throw UsageError(kSynopsis);
     if (!options.outputWav.empty() && options.files.size() != 1) {
-        throw UsageError("-o writes one WAV file: give exactly one input file");
+        throw UsageError("dmplay: -o writes one WAV file: give exactly one input file");
     }
     if (options.endMs != 0 && options.endMs <= options.startMs) {
-        throw UsageError("--end must come after --start");
+        throw UsageError("dmplay: --end must come after --start");
     }
     return options;
 }

@@ -24,7 +24,8 @@ struct PlayOptions {
     bool version = false;
 };
 
-// A command line dmplay cannot act on; the text says why.
+// A command line dmplay cannot act on; the text is the line that says why
+// ("dmplay: unknown option -x"), or the usage line when no file is given.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,6 +33,7 @@ public:
 
 PlayOptions ParseOptions(int argc, const char* const* argv);
 
+extern const char* const kSynopsis;  // the first line of the usage
 extern const char* const kUsage;
 
 }  // namespace dmplay
