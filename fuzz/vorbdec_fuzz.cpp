@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     try {
         (void)input.DurationMs();
     } catch (const dmkit::ModuleError&) {
+    } catch (const dmkit::LengthUnknown&) {
     }
     // A playback, then what follows its end: seeks, the rewind, a second one.
     if (startLimit) input.SeekMs(startMs);

@@ -249,6 +249,8 @@ std::int32_t Module::GetSize() {
     if (!Allowed(Op::GetSize)) return -1;
     try {
         return static_cast<std::int32_t>(DurationMs());
+    } catch (const LengthUnknown&) {
+        return -1;
     } catch (...) {
         SetError(errInput);
         return -1;
@@ -259,7 +261,8 @@ std::int32_t Module::GetPos() {
     if (!Allowed(Op::GetPos)) return -1;
     try {
         const std::int32_t mode = mode_.load();
-        if (mode == pmEnded) return static_cast<std::int32_t>(DurationMs());
+        // From the moment the playback rewinds its input it reads as ended.
+        if (mode == pmEnded || engine_.Ending()) return static_cast<std::int32_t>(DurationMs());
         return static_cast<std::int32_t>(PlayingPositionMs());
     } catch (...) {
         SetError(errInput);

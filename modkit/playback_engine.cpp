@@ -39,6 +39,16 @@ void SeekChannel::Close() {
     cv_.notify_all();
 }
 
+bool SeekChannel::CloseUnlessPending() {
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_ && !served_) return false;
+        closed_ = true;
+    }
+    cv_.notify_all();
+    return true;
+}
+
 bool SeekChannel::Request(std::uint32_t ms) {
     std::unique_lock lock(mutex_);
     if (closed_) return false;
@@ -88,7 +98,9 @@ bool PlaybackEngine::Start(StreamSource& source) {
     modeStored_.Reset();
     wake_.Reset();
     openFailed_.store(false);
+    ending_.store(false);
     stopRequest_.store(false);
+    driver_.InterruptDrain(false);
     threadId_.store(0);
     seeks_.Open();
     try {
@@ -125,6 +137,7 @@ void PlaybackEngine::Join() {
 }
 
 bool PlaybackEngine::Seek(std::uint32_t ms) {
+    driver_.InterruptDrain(true);  // the thread may be waiting for the device to play out
     const bool ok = seeks_.Request(ms);
     wake_.Set();
     return ok;
@@ -149,22 +162,24 @@ void PlaybackEngine::Run(StreamSource& source) {
     }
     started_.Set();
 
-    try {
-        if (MoveToStartLimit(source)) Deliver(source);
-    } catch (...) {
-        // A failing size query or output write ends the playback like the end of the data.
-    }
-    seeks_.Close();
-
+    bool delivered = DeliverUntilEnd(source, true);
+    if (!delivered || !SeeksDuringDrain()) seeks_.Close();
+    // The playback has not ended while the device still plays what it was
+    // given: a seek asked meanwhile stops the drain and delivers from there.
     bool stopped = stopRequest_.load();
-    if (!stopped) {
+    while (!stopped) {
         try {
             driver_.DrainOutput();
         } catch (...) {
         }
         stopped = stopRequest_.load();  // a stop during the drain cuts the rest off
+        if (stopped || seeks_.CloseUnlessPending()) break;
+        if (ServeSeek(source) && !DeliverUntilEnd(source, false)) seeks_.Close();
     }
+    seeks_.Close();
+
     if (stopped && driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
+    if (!stopped) ending_.store(true);  // the position no longer follows the rewind
     try {
         source.Rewind();
     } catch (...) {
@@ -175,6 +190,20 @@ void PlaybackEngine::Run(StreamSource& source) {
     mode_.store(stopped ? pmOpened : pmEnded);
     stopRequest_.store(false);
 }
+
+bool PlaybackEngine::DeliverUntilEnd(StreamSource& source, bool fromStartLimit) {
+    try {
+        if (!fromStartLimit || MoveToStartLimit(source)) Deliver(source);
+        return true;
+    } catch (...) {
+        // A failing size query or output write ends the playback like the end of the data.
+        return false;
+    }
+}
+
+// Only the sound device's drain can stop and take blocks again; the looping
+// buffer's drain ends its feed, and the other outputs do not wait.
+bool PlaybackEngine::SeeksDuringDrain() const { return driver_.outMode() == omMMSystem; }
 
 bool PlaybackEngine::MoveToStartLimit(StreamSource& source) {
     // Start from the start limit; a source that seeks by whole seconds lands at
@@ -222,17 +251,21 @@ void PlaybackEngine::Deliver(StreamSource& source) {
     }
 }
 
-void PlaybackEngine::ServeSeek(StreamSource& source) {
+bool PlaybackEngine::ServeSeek(StreamSource& source) {
     const auto target = seeks_.Pending();
-    if (!target) return;
-    if (driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
+    if (!target) return false;
     bool ok = false;
     try {
         ok = source.SeekMs(*target);
     } catch (...) {
     }
+    // What the device holds is dropped only for a move that happened: a
+    // refused one leaves the playback undisturbed.
+    if (ok && driver_.outMode() == omMMSystem) driver_.ResetWaveOut();
     if (ok) settings_.Position.store(source.PositionMs());
+    driver_.InterruptDrain(false);
     seeks_.Complete(ok);
+    return ok;
 }
 
 }  // namespace dmkit

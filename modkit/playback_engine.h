@@ -31,6 +31,7 @@ class SeekChannel {
 public:
     void Open();
     void Close();                                // fails a pending request, refuses new ones
+    bool CloseUnlessPending();                   // false (still open) when a request waits
     bool Request(std::uint32_t ms);              // caller: true when the thread moved
     std::optional<std::uint32_t> Pending();      // thread: tested without waiting
     void Complete(bool ok);                      // thread
@@ -65,11 +66,16 @@ public:
     bool Seek(std::uint32_t ms);
     bool SetPriority(std::int32_t priority);
     bool HasThread() const { return thread_.joinable(); }
+    // The playback has reached its end and rewinds the input; the final mode follows.
+    bool Ending() const { return ending_.load(); }
 
 private:
     void Run(StreamSource& source);
+    // False when a failure ended the delivery.
+    bool DeliverUntilEnd(StreamSource& source, bool fromStartLimit);
     void Deliver(StreamSource& source);
-    void ServeSeek(StreamSource& source);
+    bool ServeSeek(StreamSource& source);  // true when a request moved the stream
+    bool SeeksDuringDrain() const;
     bool MoveToStartLimit(StreamSource& source);  // false: nothing to deliver
     void Wait();  // one interruptible poll period
 
@@ -88,6 +94,7 @@ private:
     platform::Event modeStored_;
     platform::Event wake_;
     std::atomic<bool> openFailed_{false};
+    std::atomic<bool> ending_{false};
 };
 
 }  // namespace dmkit

@@ -4,8 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace dmkit {
+
+// Thrown by a module's duration while its stream cannot tell it yet (one
+// read front to back, before its end): DmGetSize answers -1 without setting
+// an error, since nothing failed.
+class LengthUnknown : public std::runtime_error {
+public:
+    LengthUnknown() : std::runtime_error("length not known yet") {}
+};
 
 class StreamSource {
 public:

@@ -88,6 +88,12 @@ public:
     void SetSeekInProgress(bool raised) { seekInProgress_.store(raised); }
     bool seekInProgress() const { return seekInProgress_.load(); }
 
+    // Raised while a request waits for the thread that drains the sound
+    // device: the drain stops waiting and leaves the device as it is, so that
+    // the thread can serve the request. Any thread.
+    void InterruptDrain(bool raised) { drainInterrupted_.store(raised); }
+    bool drainInterrupted() const { return drainInterrupted_.load(); }
+
     bool isOpen() const { return isOpen_.load(); }
     std::int32_t outMode() const { return outMode_.load(); }
     const DriverOptions& options() const { return options_; }
@@ -113,6 +119,7 @@ private:
     std::atomic<bool> isOpen_{false};
     std::atomic<bool> cutOff_{false};
     std::atomic<bool> seekInProgress_{false};
+    std::atomic<bool> drainInterrupted_{false};
     const std::unique_ptr<OpenWaveOut> openWaveOut_;  // outlives the backend that registers in it
     const std::unique_ptr<OpenSoundBuffer> openSoundBuffer_;  // likewise
     std::unique_ptr<OutputBackend> backend_;

@@ -85,7 +85,7 @@ void WaveOutOutput::Write(const std::uint8_t* block, std::uint32_t size) {
 bool WaveOutOutput::WaitForInFlightBelow(std::uint32_t limit, bool forWrite) {
     ReclaimPlayedBuffers();
     while (inFlight_ >= limit && !driver().cutOff()) {
-        if (forWrite && driver().seekInProgress()) return false;
+        if (forWrite ? driver().seekInProgress() : driver().drainInterrupted()) return false;
         PollPause();
         ReclaimPlayedBuffers();
     }

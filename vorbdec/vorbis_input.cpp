@@ -33,7 +33,14 @@ void VorbisInput::StartDecoder() {
     if (!source_) throw dmkit::ModuleError(errInput, "input not open");
     // A stream that cannot seek stays where it is; a second start then fails.
     if (source_->CanSeek()) source_->Seek(0, SEEK_SET);
-    decoder_ = std::make_unique<VorbisDecoder>(*source_);
+    checked_.reset();
+    endCheck_ = CheckTail(*source_);
+    if (!endCheck_) {
+        // A pipe's end is known only once it has been read.
+        endCheck_ = std::make_unique<OggEndCheck>();
+        checked_ = std::make_unique<CheckedSource>(*source_, *endCheck_);
+    }
+    decoder_ = std::make_unique<VorbisDecoder>(checked_ ? static_cast<ByteSource&>(*checked_) : *source_);
 
     const VorbisFormat& f = decoder_->format();
     s_.Channels = f.channels;
@@ -51,13 +58,16 @@ void VorbisInput::StartDecoder() {
 
 void VorbisInput::Close() {
     decoder_.reset();  // before the source it reads from
+    checked_.reset();
+    endCheck_.reset();
     source_.reset();
     lengthFrames_.store(kUnknownLength);
 }
 
 std::uint32_t VorbisInput::DurationMs() const {
     const std::int64_t frames = lengthFrames_.load();
-    if (!decoder_ || frames == kUnknownLength) throw dmkit::ModuleError(errInput, "length unknown");
+    if (!decoder_) throw dmkit::ModuleError(errInput, "decoder not started");
+    if (frames == kUnknownLength) throw dmkit::LengthUnknown();
     return MsAtFrame(static_cast<std::uint64_t>(frames), format().rate);
 }
 
@@ -75,7 +85,7 @@ std::uint32_t VorbisInput::NextBlockSize(std::uint32_t maxBlock) {
     if (length != kUnknownLength) {
         const auto lengthFrames = static_cast<std::uint64_t>(length);
         if (lengthFrames <= frame_) {
-            NoteEnd(decoder_->MoreAfterPlayable());
+            NoteEnd(decoder_->MoreAfterPlayable() || CutShort());
             return 0;
         }
         frames = std::min(frames, lengthFrames - frame_);
@@ -97,7 +107,7 @@ std::uint32_t VorbisInput::Read(std::uint8_t* buffer, std::uint32_t size) {
     }
     frame_ += got / frameBytes;
     atPlaybackStart_ = false;
-    if (got < size) NoteEnd(decoder_->EndedShort());
+    if (got < size) NoteEnd(decoder_->EndedShort() || CutShort());
     return got;
 }
 
@@ -111,7 +121,7 @@ void VorbisInput::NoteEnd(bool endedShort) {
 
 void VorbisInput::MoveToEnd() {
     frame_ = static_cast<std::uint64_t>(lengthFrames_.load());
-    NoteEnd(decoder_->MoreAfterPlayable());
+    NoteEnd(decoder_->MoreAfterPlayable() || CutShort());
 }
 
 bool VorbisInput::SkipForward(std::uint64_t frames) {
@@ -122,7 +132,7 @@ bool VorbisInput::SkipForward(std::uint64_t frames) {
         const std::uint64_t want = std::min(frames, perRound);
         const std::size_t n = decoder_->ReadPcm(scratch.data(), want * frameBytes);
         if (n == 0) {
-            NoteEnd(decoder_->EndedShort());
+            NoteEnd(decoder_->EndedShort() || CutShort());
             return false;
         }
         frame_ += n / frameBytes;

@@ -6,7 +6,8 @@
 // format, a link that cannot be decoded) the rest cannot go out through an
 // output opened for the first format: the input records errInput as the last
 // error, so that the playback ends with it, and the playable length becomes
-// the time reached.
+// the time reached. So does a stream cut short: one whose last whole page is
+// not an end-of-stream page (the stream's own word on where it ends).
 //
 // Threads: Open, StartDecoder and Close run on the caller's thread while no
 // playback runs; the StreamSource operations on the playback thread.
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "byte_source.h"
+#include "ogg_end_check.h"
 #include "stream_settings.h"
 #include "stream_source.h"
 #include "vorbis_decoder.h"
@@ -43,7 +45,7 @@ public:
     const VorbisFormat& format() const { return decoder_->format(); }
     vorbis_comment* Comments() { return decoder_->Comments(); }
     // The playable length (the time reached once the data ended short);
-    // throws ModuleError(errInput) while it is unknown (a stream that cannot
+    // throws dmkit::LengthUnknown while it is unknown (a stream that cannot
     // seek, before its end).
     std::uint32_t DurationMs() const;
 
@@ -64,10 +66,13 @@ private:
     bool SkipForward(std::uint64_t frames);  // decodes and drops; false at the end
     void MoveToEnd();
     void NoteEnd(bool endedShort);
+    bool CutShort() const { return endCheck_ && !endCheck_->EndsWithEndOfStream(); }
 
     dmkit::StreamSettings& s_;
     std::atomic<std::int32_t>& lastError_;
     std::unique_ptr<ByteSource> source_;
+    std::unique_ptr<OggEndCheck> endCheck_;
+    std::unique_ptr<CheckedSource> checked_;  // what a stream read front to back is decoded from
     std::unique_ptr<VorbisDecoder> decoder_;
     std::atomic<std::int64_t> lengthFrames_{kUnknownLength};
     // Playback thread (and the caller's thread while none runs).

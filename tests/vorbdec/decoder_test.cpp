@@ -166,7 +166,7 @@ TEST_F(VorbisDecoding, FormatRecordDurationAndSeekability) {
             if (feed == Feed::StreamCallbacks) {
                 EXPECT_FALSE(o.module->CanSetPos());
                 EXPECT_EQ(o.module->GetSize(), -1) << "a stream's length is known only at its end";
-                EXPECT_EQ(o.module->TakeError(), errInput);
+                EXPECT_EQ(o.module->TakeError(), errNone) << "not knowing it yet is no failure";
                 DecodeRest(o.input(), e->FrameBytes());
             } else {
                 EXPECT_TRUE(o.module->CanSetPos());

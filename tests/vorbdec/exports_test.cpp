@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "loaded_module.h"
 #include "memory_stream.h"
@@ -86,11 +87,24 @@ TEST_F(VorbisExports, RefusesWhatIsNotOggVorbis) {
     ASSERT_GE(pages.size(), 3u);
     Bytes badSetup = vorbis;  // the page with the comment and setup headers fails its checksum
     badSetup[pages[1] + 60] ^= 0xFF;
+    // Other codecs in Ogg, and an MP3 file, as ffmpeg encodes them.
+    const std::string wav = dir.File("tone.wav");
+    WriteFile(wav, ToneWav(1, 48000, 48000));
+    const auto encoded = [&](const std::string& name, const std::vector<std::string>& codec) {
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-i", wav};
+        argv.insert(argv.end(), codec.begin(), codec.end());
+        argv.push_back(dir.File(name));
+        EXPECT_EQ(RunTool(argv), 0) << name;
+        return ReadFile(dir.File(name));
+    };
     struct Case {
         const char* name;
         Bytes bytes;
     };
     const Case cases[] = {
+        {"Opus in Ogg", encoded("opus.ogg", {"-c:a", "libopus", "-f", "ogg"})},
+        {"FLAC in Ogg", encoded("flac.ogg", {"-c:a", "flac", "-f", "ogg"})},
+        {"an MP3 file", encoded("tone.mp3", {})},
         {"empty", {}},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
         {"a WAV file", ToneWav(2, 44100, 1000)},

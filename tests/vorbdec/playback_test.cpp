@@ -2,9 +2,15 @@
 // to WAV against oggdec, multichannel files against ffmpeg, callback output
 // with limits and seeks in exact milliseconds, damaged files, streams that
 // cannot seek, and chains whose format changes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -182,26 +188,150 @@ TEST_F(VorbisPlayback, SeekWhilePausedLandsOnTheFrame) {
     EXPECT_TRUE(after == From(reference, 2345));
 }
 
-// A cut file plays what it holds and ends; a file with a damaged page plays
-// on past the hole. Both end as oggdec's output does.
-TEST_F(VorbisPlayback, DamagedFilesPlayToTheEnd) {
+// A stream tells where it ends by its end-of-stream page. One cut short (at
+// a page edge or inside a page) plays what it holds, as oggdec decodes it,
+// and ends with errInput, from a file or a stream read front to back; a
+// complete one, a chain, one with a damaged page inside (played on past the
+// hole) or with bytes after its last page that make no page ends without one.
+TEST_F(VorbisPlayback, StreamsCutShortEndWithInputError) {
     const Bytes whole = ReadFile(ogg);
     const auto pages = PageOffsets(whole);
-    ASSERT_GE(pages.size(), 4u);
-    // Cut inside the last page; all audio pages before it are whole.
-    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(pages.back() + 20));
+    ASSERT_GE(pages.size(), 5u);
+    const auto prefix = [&](std::size_t n) { return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)); };
+    const auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     Bytes corrupt = whole;
     corrupt[pages[pages.size() - 2] + 50] ^= 0x33;
-    for (const auto& [name, bytes] : {std::pair{"cut.ogg", cut}, std::pair{"corrupt.ogg", corrupt}}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir.File(name);
-        WriteFile(path, bytes);
-        const Bytes pcm = WavData(PlayToWav(path));
-        EXPECT_EQ(api.LastError(h), errNone);
-        EXPECT_TRUE(pcm == OggdecPcm(path));
-        EXPECT_LT(pcm.size(), reference.size());
-        EXPECT_GT(pcm.size(), reference.size() / 3);
-        EXPECT_TRUE(api.Close(h));
+    const Bytes second = ReadFile(EncodeOgg(dir, "second.ogg", ToneWav(2, kRate, kRate / 2), {"--serial", "23"}));
+    const Bytes secondCut(second.begin(), second.end() - 30);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"inside the last page", prefix(pages.back() + 20), errInput},
+        {"at the edge of the last page", prefix(pages.back()), errInput},
+        {"inside the page before the last", prefix(pages[pages.size() - 2] + 100), errInput},
+        {"second link of a chain cut", join(whole, secondCut), errInput},
+        {"complete", whole, errNone},
+        {"chain", join(whole, second), errNone},
+        {"damaged page inside", corrupt, errNone},
+        {"bytes after the last page", join(whole, Bytes(300, 0x5A)), errNone},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File("case.ogg");
+        WriteFile(path, c.bytes);
+        const Bytes expected = OggdecPcm(path);
+        ASSERT_GT(expected.size(), reference.size() / 4) << c.name;
+        for (bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", stream front to back"));
+            Bytes pcm;
+            if (fromFile) {
+                pcm = WavData(PlayToWav(path));
+            } else {
+                CallbackSink out;
+                ASSERT_TRUE(api.SetOutputMode(h, omCallback));
+                ASSERT_TRUE(out.Install(api.SetOutCB, h));
+                OpenStream(c.bytes, false);
+                ASSERT_TRUE(api.Play(h));
+                ASSERT_TRUE(WaitForEnd());
+                pcm = out.AllBytes();
+            }
+            EXPECT_EQ(api.LastError(h), c.code);
+            EXPECT_TRUE(pcm == expected) << pcm.size() << " bytes, oggdec " << expected.size();
+            EXPECT_TRUE(api.Close(h));
+            ASSERT_TRUE(api.SetInputMode(h, imFile));
+        }
+    }
+}
+
+// A pipe as the input file: all of it written by another thread while the
+// module reads, with nothing left to know its size or seek by.
+class PipeWriter {
+public:
+    PipeWriter(std::string path, Bytes bytes) : path_(std::move(path)) {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        std::signal(SIGPIPE, SIG_IGN);  // a reader that gives up early must not end the test
+        thread_ = std::thread([this, bytes = std::move(bytes)] {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            opened_ = true;
+            if (fd < 0) return;
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+    }
+    ~PipeWriter() {
+        // A writer still waiting for its reader is let go by one that opens and leaves.
+        if (!opened_) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+        thread_.join();
+    }
+
+private:
+    std::string path_;
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
+
+// A stream read front to back (a pipe as the input file, or callbacks that
+// cannot seek) ends as a file does: without an error when it is whole, even
+// though its length is asked for while it plays, as a converter's progress
+// line does; with errInput when it was cut short.
+TEST_F(VorbisPlayback, StreamsReadFrontToBackEndAsTheirData) {
+    const Bytes whole = ReadFile(ogg);
+    const auto pages = PageOffsets(whole);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(pages.back() + 20));
+    const std::string cutPath = dir.File("cut.ogg");
+    WriteFile(cutPath, cut);
+    const Bytes cutPcm = OggdecPcm(cutPath);
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        const Bytes& pcm;
+        std::int32_t code;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"whole", whole, reference, errNone}, Case{"cut short", cut, cutPcm, errInput}}) {
+        for (bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (pipe ? ", pipe" : ", callbacks that cannot seek"));
+            CallbackSink out;
+            ASSERT_TRUE(api.SetOutputMode(h, omCallback));
+            ASSERT_TRUE(out.Install(api.SetOutCB, h));
+            std::optional<PipeWriter> writer;
+            if (pipe) {
+                const std::string path = dir.File("pipe" + std::to_string(round++) + ".ogg");
+                writer.emplace(path, c.bytes);
+                OpenFile(path);
+            } else {
+                OpenStream(c.bytes, false);
+            }
+            EXPECT_EQ(api.CanSetPos(h), 0);
+            EXPECT_EQ(api.GetSize(h), -1) << "not known before the end";
+            EXPECT_EQ(api.LastError(h), errNone) << "and no failure";
+            ASSERT_TRUE(api.Play(h));
+            std::int32_t mode = pmPlaying;
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (mode != pmEnded && std::chrono::steady_clock::now() < deadline) {
+                api.GetPos(h);
+                api.GetSize(h);
+                std::this_thread::sleep_for(2ms);
+                mode = api.GetPlayerMode(h);
+            }
+            ASSERT_EQ(mode, pmEnded);
+            EXPECT_EQ(api.LastError(h), c.code);
+            EXPECT_TRUE(out.AllBytes() == c.pcm) << out.AllBytes().size();
+            EXPECT_TRUE(api.Close(h));
+            ASSERT_TRUE(api.SetInputMode(h, imFile));
+        }
     }
 }
 
