@@ -16,8 +16,9 @@ struct WrittenWav {
     double Seconds() const { return bytesPerSecond == 0 ? 0.0 : static_cast<double>(dataBytes) / bytesPerSecond; }
 };
 
-// The data size and byte rate of a RIFF/WAVE file whose RIFF size matches the
-// file and whose "fmt " and "data" chunks lie within it; nothing otherwise.
+// The data size and byte rate of a RIFF/WAVE file (or RF64, with its sizes in
+// the "ds64" chunk) whose RIFF size matches the file and whose "fmt " and
+// "data" chunks lie within it; nothing otherwise.
 std::optional<WrittenWav> ReadWrittenWav(const std::string& path);
 
 }  // namespace converter

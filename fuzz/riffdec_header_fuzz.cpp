@@ -1,5 +1,6 @@
 // libFuzzer target: the wave header walk and the reads after it, over an
 // arbitrary byte stream handed in through the input callbacks.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -58,11 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     s.SeekCallback = &Seek;
     s.ReadCallback = &Read;
     s.InUserData = &stream;
-    riffdec::WaveInput input(s);
+    std::atomic<std::int32_t> lastError{errNone};
+    riffdec::WaveInput input(s, lastError);
     input.Open();
     if (!input.ParseWaveHeader()) return 0;
     input.Rewind();
-    (void)riffdec::BytesToMs(input.Size(), s);
+    (void)input.DurationMs();
+    // An end limit from the stream's size, so that some runs stop short of the data's end.
+    if (size % 3 == 0) s.EndLimit.store(static_cast<std::uint32_t>(size) * 5u);
     std::vector<std::uint8_t> block;
     for (int i = 0; i < 64; ++i) {
         const std::uint32_t n = input.NextBlockSize(16384);

@@ -47,6 +47,10 @@ struct StreamSettings {
     void* InUserData = nullptr;
     std::int32_t StreamData = 0;
     void* Window = nullptr;
+    // The stream's length as the module told it when the stream was read;
+    // nothing when it is not known before the end. The file output sizes its
+    // header by it.
+    std::optional<std::uint32_t> LengthMs;
 };
 
 }  // namespace dmkit

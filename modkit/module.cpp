@@ -167,6 +167,11 @@ bool Module::InitStream() {
         SetError(errInput);
         return false;
     }
+    try {
+        settings_.LengthMs = DurationMs();
+    } catch (...) {
+        settings_.LengthMs.reset();  // known only at the end
+    }
     mode_.store(pmReady);
     return true;
 }

@@ -1,6 +1,6 @@
 // What the playback engine reads from: a module's decoded stream, with the
-// module's own position arithmetic (whole seconds for the wave module, exact
-// milliseconds elsewhere). Called on the playback thread only.
+// module's own position arithmetic (exact milliseconds of whole frames in
+// our modules). Called on the playback thread only.
 #pragma once
 
 #include <cstdint>

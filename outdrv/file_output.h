@@ -1,6 +1,7 @@
 // omFile: the blocks go into the RIFF/WAVE file named by OutputName, paced
 // by the driver's pause per block. The monitoring tap sees the start and end
-// notices but no blocks.
+// notices but no blocks. The header keeps room for 64-bit sizes when the
+// stream's length (LengthMs) is not known or its data may pass 4 GiB.
 #pragma once
 
 #include <chrono>

@@ -8,7 +8,7 @@ namespace riffdec {
 
 class RiffModule final : public dmkit::Module {
 public:
-    RiffModule() : input_(settings_) {}
+    RiffModule() : input_(settings_, lastError_) {}
     ~RiffModule() override { Close(); }
 
     WaveInput& input() { return input_; }
@@ -18,8 +18,8 @@ protected:
     void ReadStreamFormat() override;
     void CloseInput() override { input_.Close(); }
     bool InputIsOpen() const override { return input_.IsOpen(); }
-    std::uint32_t DurationMs() override { return BytesToMs(input_.Size(), settings_); }
-    std::uint32_t PlayingPositionMs() override { return BytesToMs(input_.Tell(), settings_); }
+    std::uint32_t DurationMs() override { return input_.DurationMs(); }
+    std::uint32_t PlayingPositionMs() override { return input_.PositionMs(); }
     dmkit::StreamSource& Source() override { return input_; }
 
 private:

@@ -1,6 +1,5 @@
-// The WAV files the wave module refuses as it must (extensible format, which
-// sox and ffmpeg write for every file of more than 2 channels or more than
-// 16 bits; float samples; RF64) still convert: through the module catalog
+// The WAV files the wave module refuses as it must (float samples, plain or
+// extensible; RF64) still convert: through the module catalog
 // the wave module is tried first, refuses with errInput, and this module
 // plays the file. So do Ogg files that hold no Vorbis (the Vorbis module
 // refuses them), and the other names FFmpeg's formats go by. Driven as the
@@ -80,10 +79,8 @@ struct RefusedWav {
     std::uint16_t bits;  // what the module delivers; ffmpeg is asked for the same
 };
 
-std::string ExtensibleWav() {
-    const std::string& flac = Encoded("six.flac", {48000, 6, 1.0}, {"-c:a", "flac"});
-    return SoxConverted(flac, "six-extensible.wav", {"-b", "24"});
-}
+// Extensible with the float sub-format (the wave module reads extensible integer PCM only).
+std::string ExtensibleFloatWav() { return Encoded("six-float.wav", {48000, 6, 1.0}, {"-c:a", "pcm_f32le"}); }
 std::string FloatWav() {
     const std::string& flac = Encoded("two.flac", {44100, 2, 1.0}, {"-c:a", "flac"});
     return SoxConverted(flac, "float.wav", {"-e", "floating-point", "-b", "32"});
@@ -97,7 +94,7 @@ TEST(CatalogFallback, WavTheWaveModuleRefusesPlaysThroughThisOne) {
     for (const char* module : {"riffdec.dmod", "ffdec.dmod"}) fs::copy_file(BinPath(module), modules.File(module));
     const auto catalog = player::ModuleCatalog::Scan({modules.path().string()});
     const RefusedWav cases[] = {
-        {"extensible, 24 bits, 6 channels, by sox", &ExtensibleWav, 0xFFFE, 6, 48000, 24},
+        {"extensible float, 6 channels, by ffmpeg", &ExtensibleFloatWav, 0xFFFE, 6, 48000, 32},
         {"float, by sox", &FloatWav, 3, 2, 44100, 32},
         {"RF64, by ffmpeg", &Rf64Wav, 0, 2, 22050, 16},
     };

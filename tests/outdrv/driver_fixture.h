@@ -23,6 +23,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 class DriverTest : public ::testing::Test {
 protected:
+    // A stream of a short, known length, as a module tells it: the file
+    // output writes its plain header.
+    DriverTest() { settings.LengthMs = 60000; }
+
     void AttachHost() {
         settings.DataCallback = &HostRecorder::OnData;
         settings.ActionCallback = &HostRecorder::OnAction;

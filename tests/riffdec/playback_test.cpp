@@ -9,31 +9,33 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "callback_sink.h"
+#include "declared_wav.h"
 #include "loaded_module.h"
+#include "media_fixture.h"
+#include "memory_stream.h"
 #include "module_api.h"
+#include "ogg_fixture.h"
+#include "sample_time.h"
 #include "temp_dir.h"
 #include "wav_file.h"
 #include "waveout.h"
 
 using namespace testing_support;
+using riffdec_testing::DeclaringDataSize;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr std::uint32_t kCdBytesPerSecond = 176400;
 
-// The PCM bytes of a WAV file the module wrote (after its 46-byte header).
-Bytes PcmOfWrittenWav(const std::string& path) {
-    const Bytes file = ReadFile(path);
-    if (file.size() < 46) return {};
-    const std::uint32_t n = Le32At(file, 42);
-    return Bytes(file.begin() + 46, file.begin() + 46 + std::min<std::size_t>(n, file.size() - 46));
-}
+// The PCM bytes of a WAV file the module wrote.
+Bytes PcmOfWrittenWav(const std::string& path) { return vorbis_testing::WavData(ReadFile(path)); }
 
 class RiffPlayback : public LoadedModule {
 protected:
@@ -58,21 +60,16 @@ TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {
         const char* name;
         PcmFormat format;
         std::size_t bytes;
-        std::size_t cutTo;  // 0: whole file
     };
     const Case cases[] = {
-        {"8-bit mono", {1, 1, 8000, 8}, 20001, 0},
-        {"16-bit stereo", {1, 2, 44100, 16}, 70000, 0},
-        {"24-bit stereo", {1, 2, 48000, 24}, 60000, 0},
-        {"data cut short", {1, 2, 44100, 16}, 70000, 44 + 50001},
+        {"8-bit mono", {1, 1, 8000, 8}, 20001},
+        {"16-bit stereo", {1, 2, 44100, 16}, 70000},
+        {"24-bit stereo", {1, 2, 48000, 24}, 60000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes pcm = PatternBytes(c.bytes);
-        Bytes file = CanonicalWav(c.format, pcm);
-        if (c.cutTo != 0) file.resize(c.cutTo);
-        const std::size_t held = std::min(pcm.size(), file.size() - 44);
-        const Bytes expected(file.begin() + 44, file.begin() + 44 + static_cast<std::ptrdiff_t>(held));
+        const Bytes expected = PatternBytes(c.bytes);
+        const Bytes file = CanonicalWav(c.format, expected);
 
         const std::string out = dir.File("out.wav");
         ASSERT_TRUE(api.SetOutputMode(h, omFile));
@@ -93,6 +90,79 @@ TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {
         ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(PcmOfWrittenWav(out), expected);
         EXPECT_TRUE(api.Close(h));
+    }
+}
+
+// An extensible PCM file as ffmpeg writes it (more than two channels or 16
+// bits) comes out of a WAV-to-WAV conversion byte for byte: the same samples
+// read, the same header written (speaker mask, valid bits, sub-format).
+TEST_F(RiffPlayback, ExtensibleWavOfFfmpegComesOutByteIdentical) {
+    struct Case {
+        const char* name;
+        media_testing::Tone tone;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"5.1 24-bit", {48000, 6, 0.5}, "pcm_s24le"},
+        {"7.1 16-bit", {44100, 8, 0.3}, "pcm_s16le"},
+        {"stereo 24-bit", {44100, 2, 0.3}, "pcm_s24le"},
+        {"mono 32-bit", {22050, 1, 0.3}, "pcm_s32le"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = media_testing::EncodeTone(dir, "ext.wav", c.tone,
+                                                         {"-c:a", c.codec, "-fflags", "+bitexact", "-flags", "+bitexact"});
+        const Bytes original = ReadFile(in);
+        ASSERT_EQ(Le16At(original, 20), 0xFFFE) << "ffmpeg wrote no extensible header";
+        const std::string out = dir.File("out.wav");
+        ASSERT_TRUE(api.SetOutputMode(h, omFile));
+        ASSERT_TRUE(api.SetOutputName(h, out.c_str()));
+        OpenWav(original);
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(api.LastError(h), errNone);
+        const Bytes written = ReadFile(out);
+        EXPECT_EQ(written.size(), original.size());
+        EXPECT_TRUE(written == original);
+        EXPECT_TRUE(api.Close(h));
+    }
+}
+
+// The module tells the file output the stream's length: a stream whose data
+// may pass 4 GiB gets room for 64-bit sizes in the header (a sparse file of
+// 4 GiB here, played for 20 ms), a short one the plain 46-byte header.
+TEST_F(RiffPlayback, OutputKeepsRoomFor64BitSizesForAStreamNear4GiB) {
+    struct Case {
+        const char* name;
+        PcmFormat format;
+        std::uint64_t dataBytes;
+        const char* afterWave;  // the chunk after "WAVE"
+    };
+    const Case cases[] = {
+        {"a second of CD audio", {}, kCdBytesPerSecond, "fmt "},
+        {"4 GiB of 8 channels of 24 bits at 192 kHz", {1, 8, 192000, 24}, 0xFFFFFFF0u, "JUNK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.File("in.wav"), DeclaringDataSize(c.format, {}, static_cast<std::uint32_t>(c.dataBytes)));
+        std::filesystem::resize_file(dir.File("in.wav"), 44 + c.dataBytes);
+        const std::string out = dir.File("out.wav");
+        ASSERT_TRUE(api.SetOutputMode(h, omFile));
+        ASSERT_TRUE(api.SetOutputName(h, out.c_str()));
+        ASSERT_TRUE(api.SetInputName(h, dir.File("in.wav").c_str()));
+        ASSERT_TRUE(api.Open(h));
+        ASSERT_TRUE(api.InitStream(h));
+        ASSERT_TRUE(api.SetLimits(h, 0, 20));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(api.LastError(h), errNone);
+        const Bytes written = ReadFile(out);
+        ASSERT_GE(written.size(), 16u);
+        EXPECT_EQ(std::string(written.begin() + 12, written.begin() + 16), c.afterWave);
+        const std::size_t frameBytes = c.format.channels * c.format.bits / 8u;
+        EXPECT_EQ(vorbis_testing::WavData(written).size(), platform::FrameAtMs(20, c.format.rate) * frameBytes);
+        EXPECT_TRUE(api.Close(h));
+        std::filesystem::remove(dir.File("in.wav"));
     }
 }
 
@@ -171,20 +241,21 @@ TEST_F(RiffPlayback, PlayRefusals) {
     EXPECT_EQ(api.GetPlayerMode(h), pmReady);
 }
 
-// Limits in whole seconds: the end limit delivers every block that starts
-// before the next whole second; the start limit starts from the whole second
-// at or below it.
+// Limits land on exact frames: the start limit on the first frame at or
+// after its time, the end limit before the first frame at or after its time.
 TEST_F(RiffPlayback, StartAndEndLimits) {
     const Bytes pcm = PatternBytes(6 * kCdBytesPerSecond);
     struct Case {
         std::uint32_t start, end;
         std::size_t firstByte, endByte;
     };
-    const std::size_t lastBlockBefore4s = (4 * kCdBytesPerSecond - 1) / 16384 * 16384 + 16384;
     const Case cases[] = {
-        {0, 3000, 0, lastBlockBefore4s},
-        {2000, 0, 2 * kCdBytesPerSecond, pcm.size()},
-        {2500, 0, 2 * kCdBytesPerSecond, pcm.size()},
+        {0, 3000, 0, 3 * kCdBytesPerSecond},
+        {0, 100, 0, 4410 * 4},
+        {1500, 0, 66150 * 4, pcm.size()},
+        {2500, 0, 110250 * 4, pcm.size()},
+        {1500, 1750, 66150 * 4, 77175 * 4},
+        {1, 2, 45 * 4, 89 * 4},  // 44.1 and 88.2 frames
         {10000, 0, 0, 0},  // past the end: nothing to deliver, and the playback ends
         {24348000, 0, 0, 0},  // far past the end, where 32-bit byte arithmetic lands at byte 19904
     };
@@ -204,11 +275,69 @@ TEST_F(RiffPlayback, StartAndEndLimits) {
         first = false;
         ASSERT_TRUE(api.Play(h));
         ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(api.LastError(h), errNone);
         const Bytes got = sink.AllBytes();
         const Bytes want(pcm.begin() + static_cast<std::ptrdiff_t>(c.firstByte),
                          pcm.begin() + static_cast<std::ptrdiff_t>(c.endByte));
         EXPECT_EQ(got.size(), want.size());
         EXPECT_TRUE(got == want);
+    }
+}
+
+// A data chunk that declares more than the stream holds: the whole frames
+// that are there go out, then the playback ends with errInput; the duration
+// stays the declared one. Streaming writers' sizes and data that runs to the
+// end are no cut.
+TEST_F(RiffPlayback, DataCutOffEndsWithInputError) {
+    const PcmFormat cd{};
+    const Bytes pcm = PatternBytes(70000);
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::uint32_t start, end;  // limits
+        std::size_t firstByte, endByte;
+        std::int32_t error;
+        std::int32_t durationMs;
+    };
+    auto declaring = [&](std::uint32_t declared, std::size_t held) {
+        return DeclaringDataSize(cd, Bytes(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(held)), declared);
+    };
+    const Case cases[] = {
+        {"cut off mid-frame", declaring(70000, 50002), 0, 0, 0, 50000, errInput, 396},
+        {"cut off, end limit before the cut", declaring(70000, 50001), 0, 100, 0, 17640, errNone, 396},
+        {"cut off, start limit past the cut", declaring(70000, 50001), 300, 0, 0, 0, errInput, 396},
+        {"data size 0 of a streaming writer", declaring(0, 50000), 0, 0, 0, 50000, errNone, 283},
+        {"data size 0xFFFFFFFF of a streaming writer", declaring(0xFFFFFFFFu, 50000), 0, 0, 0, 50000, errNone, 283},
+        {"odd data whose pad byte is missing", declaring(50001, 50001), 0, 0, 0, 50001, errNone, 283},
+    };
+    for (const bool callbacks : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << (callbacks ? ", callback input" : ", file input"));
+            {
+                std::lock_guard lock(sink.mutex);
+                sink.blocks.clear();
+            }
+            ToCallbacks();
+            MemoryStream mem;
+            mem.bytes = c.file;
+            ASSERT_TRUE(api.SetInputMode(h, callbacks ? imCallback : imFile));
+            if (callbacks) {
+                ASSERT_TRUE(mem.Install(api.SetInCB, h));
+                ASSERT_TRUE(api.Open(h));
+                ASSERT_TRUE(api.InitStream(h));
+            } else {
+                OpenWav(c.file);
+            }
+            EXPECT_EQ(api.GetSize(h), c.durationMs);
+            ASSERT_TRUE(api.SetLimits(h, c.start, c.end));
+            ASSERT_TRUE(api.Play(h));
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_EQ(api.LastError(h), c.error);
+            const Bytes got = sink.AllBytes();
+            EXPECT_EQ(got.size(), c.endByte - c.firstByte);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), pcm.begin() + static_cast<std::ptrdiff_t>(c.firstByte)));
+            EXPECT_TRUE(api.Close(h));
+        }
     }
 }
 
@@ -236,11 +365,11 @@ protected:
 
 TEST_F(HeldPlayback, SeekWhilePausedContinuesFromThere) {
     StartHeld();
-    EXPECT_TRUE(api.SetPos(h, 5000));
-    EXPECT_EQ(api.GetPos(h), 5000);
+    EXPECT_TRUE(api.SetPos(h, 2750));
+    EXPECT_EQ(api.GetPos(h), 2750);
     for (int32_t pastEnd : {60000, 24348000}) {  // the second wraps to byte 19904 in 32 bits
         EXPECT_FALSE(api.SetPos(h, pastEnd)) << pastEnd;
-        EXPECT_EQ(api.GetPos(h), 5000);
+        EXPECT_EQ(api.GetPos(h), 2750);
     }
     EXPECT_EQ(api.GetPlayerMode(h), pmPaused);
     const std::size_t before = sink.BlockCount();
@@ -248,7 +377,7 @@ TEST_F(HeldPlayback, SeekWhilePausedContinuesFromThere) {
     ASSERT_TRUE(WaitForEnd());
     std::lock_guard lock(sink.mutex);
     ASSERT_GT(sink.blocks.size(), before);
-    EXPECT_EQ(OffsetOf(sink.blocks[before]), 5 * kCdBytesPerSecond);
+    EXPECT_EQ(OffsetOf(sink.blocks[before]), 121275u * 4);
     EXPECT_EQ(api.LastError(h), errNone);
 }
 

@@ -2,18 +2,22 @@
 // byte/millisecond arithmetic, and file input against callback input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "declared_wav.h"
 #include "memory_stream.h"
 #include "module_api.h"
+#include "sample_time.h"
 #include "stream_settings.h"
 #include "temp_dir.h"
 #include "wav_file.h"
 #include "wave_input.h"
 
 using namespace testing_support;
+using riffdec_testing::DeclaringDataSize;
 
 namespace {
 
@@ -23,16 +27,35 @@ struct HeaderCase {
     bool accepted;
     PcmFormat expect;          // when accepted
     std::uint32_t dataOffset;  // when accepted
-    std::uint32_t dataSize;
+    std::uint32_t declaredSize;
+    std::uint64_t playable = declaredSize;
 };
 
 Bytes WithFmt(PcmFormat f, const Bytes& pcm) { return CanonicalWav(f, pcm); }
+
+// KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT as they lie in a file.
+const Bytes kPcmGuid{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const Bytes kFloatGuid{0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// A WAVE_FORMAT_EXTENSIBLE fmt chunk body (40 bytes, or cut to size).
+Bytes ExtensibleFmt(const PcmFormat& f, std::uint16_t validBits, std::uint32_t mask, const Bytes& guid,
+                    std::size_t size = 40) {
+    Bytes b = FmtChunkBody({0xFFFE, f.channels, f.rate, f.bits});
+    PutLe16(b, 22);
+    PutLe16(b, validBits);
+    PutLe32(b, mask);
+    b.insert(b.end(), guid.begin(), guid.end());
+    b.resize(size);
+    return b;
+}
+
 
 std::vector<HeaderCase> HeaderCases() {
     const Bytes pcm = PatternBytes(400);
     const PcmFormat cd{};
     const PcmFormat mono8{1, 1, 8000, 8};
     const PcmFormat hi24{1, 2, 96000, 24};
+    const PcmFormat six24{1, 6, 48000, 24};
     Bytes riffOnly = CanonicalWav(cd, pcm);
     Bytes notWave = riffOnly;
     notWave[8] = 'X';
@@ -54,14 +77,23 @@ std::vector<HeaderCase> HeaderCases() {
         {"8-bit mono 8000 Hz", CanonicalWav(mono8, pcm), true, mono8, 44, 400},
         {"24-bit stereo 96000 Hz", CanonicalWav(hi24, pcm), true, hi24, 44, 400},
         {"zero-length data", CanonicalWav(cd, {}), true, cd, 44, 0},
-        {"data longer than the file", [&] {
-             Bytes f = CanonicalWav(cd, pcm);
-             f[40] = 0xFF;  // the data chunk declares 0x1FF bytes; 400 are there
-             f[41] = 0x01;
-             return f;
-         }(), true, cd, 44, 400},
+        {"data longer than the file: the whole frames there", DeclaringDataSize(cd, PatternBytes(402), 511), true, cd,
+         44, 511, 400},
+        {"data size 0 from a streaming writer: to the end", DeclaringDataSize(cd, pcm, 0), true, cd, 44, 0, 400},
+        {"data size 0xFFFFFFFF from a streaming writer: to the end", DeclaringDataSize(cd, pcm, 0xFFFFFFFFu), true, cd,
+         44, 0xFFFFFFFFu, 400},
+        {"extensible 5.1 24-bit PCM", RiffWave({Chunk("fmt ", ExtensibleFmt(six24, 24, 0x3F, kPcmGuid)),
+                                                 Chunk("data", pcm)}), true, six24, 68, 400},
+        {"extensible 20 valid bits in 24", RiffWave({Chunk("fmt ", ExtensibleFmt(six24, 20, 0x3F, kPcmGuid)),
+                                                      Chunk("data", pcm)}), true, six24, 68, 400},
+        {"extensible float refused", RiffWave({Chunk("fmt ", ExtensibleFmt({1, 2, 44100, 32}, 32, 3, kFloatGuid)),
+                                                Chunk("data", pcm)}), false, {}, 0, 0},
+        {"extensible without its extension refused", CanonicalWav({0xFFFE, 2, 44100, 16}, pcm), false, {}, 0, 0},
+        {"extensible cut to 24 bytes refused", RiffWave({Chunk("fmt ", ExtensibleFmt(six24, 24, 0x3F, kPcmGuid, 24)),
+                                                          Chunk("data", pcm)}), false, {}, 0, 0},
+        {"extensible with more valid bits than stored refused",
+         RiffWave({Chunk("fmt ", ExtensibleFmt(six24, 32, 0x3F, kPcmGuid)), Chunk("data", pcm)}), false, {}, 0, 0},
         {"float refused", CanonicalWav({3, 2, 44100, 32}, pcm), false, {}, 0, 0},
-        {"extensible refused", CanonicalWav({0xFFFE, 2, 44100, 16}, pcm), false, {}, 0, 0},
         {"no RIFF refused", notRiff, false, {}, 0, 0},
         {"no WAVE refused", notWave, false, {}, 0, 0},
         {"no data refused", RiffWave({Chunk("fmt ", FmtChunkBody(cd))}), false, {}, 0, 0},
@@ -86,15 +118,18 @@ TEST(WaveHeader, ParsesOrRefusesEachLayout) {
         WriteFile(path, c.file);
         dmkit::StreamSettings s;
         s.InputName = path;
-        riffdec::WaveInput input(s);
+        std::atomic<std::int32_t> lastError{errNone};
+        riffdec::WaveInput input(s, lastError);
         input.Open();
         ASSERT_EQ(input.ParseWaveHeader(), c.accepted);
         if (!c.accepted) continue;
         EXPECT_EQ(s.Channels, c.expect.channels);
         EXPECT_EQ(s.SampleRate, c.expect.rate);
         EXPECT_EQ(s.Bits, c.expect.bits);
+        EXPECT_EQ(s.FormatTag, 1);
         EXPECT_EQ(input.dataOffset(), c.dataOffset);
-        EXPECT_EQ(input.dataSize(), c.dataSize);
+        EXPECT_EQ(input.declaredSize(), c.declaredSize);
+        EXPECT_EQ(input.Size(), c.playable);
         input.Rewind();
         EXPECT_EQ(input.Tell(), 0u);
     }
@@ -120,20 +155,50 @@ TEST(WaveHeader, RefusalsThroughTheExports) {
     }
 }
 
-TEST(WaveArithmetic, SizesAndSeeksInWholeSeconds) {
+// Durations through the exports: exact milliseconds of whole frames.
+TEST(WaveArithmetic, DurationsInExactMilliseconds) {
+    struct Case {
+        const char* name;
+        PcmFormat format;
+        std::size_t dataBytes;
+        std::int32_t ms;
+    };
+    const Case cases[] = {
+        {"1,000,000 bytes of CD audio: 5.6689 s", {}, 1000000, 5668},
+        {"2.75 s of CD audio", {}, 121275 * 4, 2750},
+        {"2.75 s and a partial frame", {}, 121275 * 4 + 3, 2750},
+        {"1001 bytes of 8-bit mono at 8000 Hz", {1, 1, 8000, 8}, 1001, 125},
+        {"0.5 s of 5.1 24-bit at 48000 Hz", {1, 6, 48000, 24}, 24000 * 18, 500},
+        {"one frame at 44100 Hz", {}, 4, 0},
+    };
+    TempDir dir;
+    ModuleApi api;
+    api.Load(BinPath("riffdec.dmod"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("d.wav");
+        WriteFile(path, CanonicalWav(c.format, Bytes(c.dataBytes)));
+        DmHandle h = api.InitModule();
+        ASSERT_TRUE(api.SetInputName(h, path.c_str()));
+        ASSERT_TRUE(api.Open(h));
+        EXPECT_EQ(api.GetSize(h), -1);
+        EXPECT_EQ(api.LastError(h), errWrongMode);
+        ASSERT_TRUE(api.InitStream(h));
+        EXPECT_EQ(api.GetSize(h), c.ms);
+        EXPECT_TRUE(api.DeInitModule(h));
+    }
+}
+
+TEST(WaveArithmetic, FormatRecordAndNoExtendedInfo) {
     TempDir dir;
     const std::string path = dir.File("long.wav");
-    WriteFile(path, CanonicalWav(PcmFormat{}, Bytes(1000000)));
-
+    WriteFile(path, CanonicalWav(PcmFormat{}, Bytes(1000)));
     ModuleApi api;
     api.Load(BinPath("riffdec.dmod"));
     DmHandle h = api.InitModule();
     ASSERT_TRUE(api.SetInputName(h, path.c_str()));
     ASSERT_TRUE(api.Open(h));
-    EXPECT_EQ(api.GetSize(h), -1);
-    EXPECT_EQ(api.LastError(h), errWrongMode);
     ASSERT_TRUE(api.InitStream(h));
-    EXPECT_EQ(api.GetSize(h), 5000);  // 5.67 s, truncated to whole seconds
     EXPECT_TRUE(api.CanSetPos(h));
     DmFormatInfo12 info{};
     uint32_t size = sizeof info;
@@ -145,26 +210,45 @@ TEST(WaveArithmetic, SizesAndSeeksInWholeSeconds) {
     ASSERT_TRUE(api.GetInfo2(h, &ext));
     EXPECT_EQ(ext, nullptr);
     EXPECT_TRUE(api.DeInitModule(h));
+}
 
+// A seek lands on the first frame at or after its time, and the position
+// reads that time back; a target at or past the end moves nothing.
+TEST(WaveArithmetic, SeeksLandOnTheExactFrame) {
+    TempDir dir;
+    const std::string path = dir.File("long.wav");
+    WriteFile(path, CanonicalWav(PcmFormat{}, Bytes(1000000)));  // 250000 frames, 5.6689 s
     dmkit::StreamSettings s;
     s.InputName = path;
-    riffdec::WaveInput input(s);
+    std::atomic<std::int32_t> lastError{errNone};
+    riffdec::WaveInput input(s, lastError);
     input.Open();
     ASSERT_TRUE(input.ParseWaveHeader());
     input.Rewind();
-    ASSERT_TRUE(input.SeekMs(2500));
-    EXPECT_EQ(input.Tell(), 352800u);
-    EXPECT_EQ(s.Position.load(), 2000u);
-    for (std::uint32_t pastEnd : {5670u + 1000u, 6000u, 60000u}) {
-        EXPECT_FALSE(input.SeekMs(pastEnd)) << pastEnd;
-        EXPECT_EQ(input.Tell(), 352800u);
-        EXPECT_EQ(s.Position.load(), 2000u);
+    struct Case {
+        std::uint32_t ms;
+        bool lands;
+        std::uint64_t at;         // byte after the seek
+        std::uint32_t position;  // ms after the seek
+    };
+    const Case cases[] = {
+        {2500, true, 110250 * 4, 2500},
+        {1500, true, 66150 * 4, 1500},
+        {1, true, 45 * 4, 1},          // 44.1 frames: the frame at or after
+        {5668, true, 249959 * 4, 5668},
+        {5669, false, 249959 * 4, 5668},  // frame 250003: past the last one
+        {6000, false, 249959 * 4, 5668},
+        {60000, false, 249959 * 4, 5668},
+        {0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(input.SeekMs(c.ms), c.lands);
+        EXPECT_EQ(input.Tell(), c.at);
+        EXPECT_EQ(s.Position.load(), c.position);
+        EXPECT_EQ(input.PositionMs(), c.position);
     }
-    std::vector<std::uint8_t> block(16);
-    input.Rewind();
-    EXPECT_EQ(s.Position.load(), 0u);
-    ASSERT_TRUE(input.SeekMs(5000));  // 882000: the last whole second still inside the data
-    EXPECT_EQ(input.Tell(), 882000u);
+    EXPECT_EQ(lastError.load(), errNone);
 }
 
 // Byte targets past 4 GiB: 8 channels of 24 bits at 192 kHz take 4608000
@@ -175,17 +259,13 @@ TEST(WaveArithmetic, SeekTargetsBeyond32BitsFailInsteadOfWrapping) {
     const std::string path = dir.File("wide.wav");
     const PcmFormat wide{1, 8, 192000, 24};
     const std::uint32_t dataBytes = 0xFFFFFFFFu - 44 - 0xFFFFFFFFu % 24;  // whole frames
-    Bytes header = CanonicalWav(wide, {});
-    header[40] = static_cast<std::uint8_t>(dataBytes);
-    header[41] = static_cast<std::uint8_t>(dataBytes >> 8);
-    header[42] = static_cast<std::uint8_t>(dataBytes >> 16);
-    header[43] = static_cast<std::uint8_t>(dataBytes >> 24);
-    WriteFile(path, header);
+    WriteFile(path, DeclaringDataSize(wide, {}, dataBytes));
     std::filesystem::resize_file(path, 44 + std::uint64_t{dataBytes});
 
     dmkit::StreamSettings s;
     s.InputName = path;
-    riffdec::WaveInput input(s);
+    std::atomic<std::int32_t> lastError{errNone};
+    riffdec::WaveInput input(s, lastError);
     input.Open();
     ASSERT_TRUE(input.ParseWaveHeader());
     ASSERT_EQ(input.Size(), dataBytes);
@@ -193,20 +273,21 @@ TEST(WaveArithmetic, SeekTargetsBeyond32BitsFailInsteadOfWrapping) {
     struct Case {
         std::uint32_t ms;
         bool lands;
-        std::uint32_t at;  // byte after the seek
+        std::uint64_t at;  // byte after the seek
     };
     const Case cases[] = {
         {900000, true, 900u * 4608000u},     // 15 min: inside the data
         {960000, false, 900u * 4608000u},    // 16 min: past the end (wraps to byte 128712704 in 32 bits)
         {24348000, false, 900u * 4608000u},  // far past the end
         {932000, true, 932u * 4608000u},     // the last whole second inside
-        {933000, false, 932u * 4608000u},
+        {932067, true, 178956864ull * 24},   // the last millisecond that starts a frame inside
+        {932068, false, 178956864ull * 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
         EXPECT_EQ(input.SeekMs(c.ms), c.lands);
         EXPECT_EQ(input.Tell(), c.at);
-        EXPECT_EQ(s.Position.load(), c.at / 4608000u * 1000u);
+        EXPECT_EQ(s.Position.load(), platform::MsAtFrame(c.at / 24, 192000));
     }
 }
 
@@ -218,11 +299,13 @@ TEST(WaveInputSources, FileAndCallbacksGiveTheSameStream) {
     WriteFile(dir.File("a.wav"), file);
 
     struct Seen {
-        std::uint32_t channels, rate, bits, size;
+        std::uint32_t channels, rate, bits;
+        std::uint64_t size;
         Bytes data;
     };
     auto readAll = [](dmkit::StreamSettings& s) {
-        riffdec::WaveInput input(s);
+        std::atomic<std::int32_t> lastError{errNone};
+        riffdec::WaveInput input(s, lastError);
         input.Open();
         EXPECT_TRUE(input.ParseWaveHeader());
         input.Rewind();
@@ -274,7 +357,7 @@ TEST(WaveInputSources, CallbackInputThroughTheExports) {
     ASSERT_TRUE(mem.Install(api.SetInCB, h));
     ASSERT_TRUE(api.Open(h));
     ASSERT_TRUE(api.InitStream(h));
-    EXPECT_EQ(api.GetSize(h), 2000);
+    EXPECT_EQ(api.GetSize(h), 2500);
     EXPECT_EQ(mem.at, 44) << "the stream stands at the start of the data";
     EXPECT_TRUE(api.Close(h));
     EXPECT_EQ(mem.closes.load(), 1);
