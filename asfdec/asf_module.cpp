@@ -66,10 +66,12 @@ bool AsfModule::Open() {
 
 void AsfModule::OpenInput() {
     settings_.Position.store(0);
-    const auto wide = platform::WidenUtf8(settings_.InputName.value_or(""));
-    if (!wide || wide->size() >= kMaxWideName) throw dmkit::ModuleError(errInternal, "the name cannot be converted");
+    // Any byte string names a file: bytes that are not UTF-8 (a Latin-1 name)
+    // reach the reader escaped, and it opens the file by the same bytes.
+    const std::u16string wide = platform::WidenFileName(settings_.InputName.value_or(""));
+    if (wide.size() >= kMaxWideName) throw dmkit::ModuleError(errInternal, "the name is too long");
     wma::WmaReader* reader = nullptr;
-    if (OpenReader(wide->c_str(), this, &reader, 0) < 0 || reader == nullptr)
+    if (OpenReader(wide.c_str(), this, &reader, 0) < 0 || reader == nullptr)
         throw dmkit::ModuleError(errInput, "the reader refuses the file");
     reader_ = reader;
 }
@@ -118,11 +120,21 @@ bool AsfModule::Play() {
     position_.Restart(from, BytesPerSecond());
     // Playing before the first block can arrive: the end may come at once.
     mode_.store(pmPlaying);
-    if (Keep(reader_->StartStream()) != wma::kOk) {
+    if (Keep(StartDelivery()) != wma::kOk) {
         mode_.store(pmReady);
         return FailStart();
     }
     return true;
+}
+
+wma::HResult AsfModule::StartDelivery() {
+    ender_.store(Ender::None);
+    return reader_->StartStream();
+}
+
+bool AsfModule::Claim(Ender who) {
+    Ender none = Ender::None;
+    return ender_.compare_exchange_strong(none, who);
 }
 
 void AsfModule::RequestPause(bool pause) {
@@ -130,11 +142,13 @@ void AsfModule::RequestPause(bool pause) {
     wake_.Set();
 }
 
-void AsfModule::StopReader() {
-    stopping_.store(true);
+bool AsfModule::StopReader() {
+    const bool claimed = Claim(Ender::Caller);
     wake_.Set();
-    reader_->StopStream();  // waits for a callback in progress
-    stopping_.store(false);
+    // Waits for a callback in progress, and so for an end the reader's
+    // thread claimed to be complete.
+    reader_->StopStream();
+    return claimed;
 }
 
 bool AsfModule::Stop() {
@@ -154,11 +168,11 @@ bool AsfModule::Stop() {
 bool AsfModule::SetPos(std::int32_t ms) {
     if (!Allowed(dmkit::Op::SetPos)) return false;
     driver().SetSeekInProgress(true);
-    StopReader();
-    if (!Running()) {
-        // The playback ended meanwhile; nothing to restart.
+    if (!StopReader()) {
+        // The playback ended meanwhile, everything played: too late to move it.
         driver().SetSeekInProgress(false);
-        return true;
+        SetError(errWrongMode);
+        return false;
     }
     try {
         driver().DrainOutput();
@@ -167,7 +181,7 @@ bool AsfModule::SetPos(std::int32_t ms) {
     driver().SetSeekInProgress(false);
     const auto target = static_cast<std::uint32_t>(ms);
     if (Keep(reader_->SeekStream(target)) == wma::kOk) position_.Restart(target, BytesPerSecond());
-    if (reader_->StartStream() != wma::kOk) {
+    if (StartDelivery() != wma::kOk) {
         // A reader that cannot go on ends the playback rather than leave it playing nothing.
         driver().CloseOutput();
         SetError(errInput);
@@ -184,11 +198,12 @@ wma::HResult AsfModule::QueryInterface(const void*, void** object) {
 }
 
 wma::HResult AsfModule::HandleSample(const std::uint8_t* data, std::uint32_t size, std::uint32_t) {
-    const bool pastEnd = position_.Advance(size, settings_.EndLimit.load());
-    while (pauseRequest_.load() && !stopping_.load()) wake_.WaitFor(dmkit::kPausePoll);
-    if (stopping_.load()) return wma::kOk;  // a stop or a seek takes over; the block is dropped
-    if (pastEnd) {
-        reader_->StopStream();
+    position_.Advance(size);
+    while (pauseRequest_.load() && !CallerTookOver()) wake_.WaitFor(dmkit::kPausePoll);
+    if (CallerTookOver()) return wma::kOk;  // a stop or a seek takes over; the block is dropped
+    // The end limit as it stands when the block would play: one changed
+    // while the block was held by a pause counts.
+    if (position_.PastLimit(settings_.EndLimit.load())) {
         FinishDelivery(pmEnded);
         return wma::kOk;
     }
@@ -201,23 +216,19 @@ wma::HResult AsfModule::HandleSample(const std::uint8_t* data, std::uint32_t siz
     return wma::kOk;
 }
 
-wma::HResult AsfModule::HandleStatus(std::int32_t status, wma::HResult, void*) {
+wma::HResult AsfModule::HandleStatus(std::int32_t status, wma::HResult result, void*) {
     // Between a held block let go and the reader's stop, the reader may run
     // on (its blocks are dropped) up to its end: the stop or seek on the
     // caller's thread owns the playback then, and decides how it ends.
-    if (stopping_.load()) return wma::kOk;
+    if (CallerTookOver()) return wma::kOk;
     switch (status) {
         case wma::kStatusEndOfStream:
-            reader_->StopStream();
             FinishDelivery(pmEnded);
             break;
         case 0:
         case 6:
         case 7:
-            // A block the output refused is the cause worth telling.
-            SetError(outputFailed_.load() ? errOutput : errInternal);
-            reader_->StopStream();
-            FinishDelivery(pmOpened);
+            FinishDelivery(pmOpened, FailureError(result));
             break;
         default:
             break;
@@ -225,15 +236,27 @@ wma::HResult AsfModule::HandleStatus(std::int32_t status, wma::HResult, void*) {
     return wma::kOk;
 }
 
-void AsfModule::FinishDelivery(std::int32_t mode) {
-    // A stop from the caller's thread takes over: no drain, and what is
-    // queued is cut off rather than played out by the close.
+std::int32_t AsfModule::FailureError(wma::HResult result) const {
+    // A block the output refused is the cause worth telling; the reader
+    // tells of a file whose data breaks off or is damaged.
+    if (outputFailed_.load()) return errOutput;
+    return result == wma::kInvalidData ? errInput : errInternal;
+}
+
+void AsfModule::FinishDelivery(std::int32_t mode, std::int32_t error) {
+    const bool atEnd = mode == pmEnded;
+    if (!atEnd && !Claim(Ender::Reader)) return;
+    // A stop from the caller's thread cuts the drain short: what is queued
+    // is cut off rather than played out by the close.
     if (!driver().cutOff()) {
         try {
             driver().DrainOutput();
         } catch (...) {
         }
     }
+    if (atEnd && !Claim(Ender::Reader)) return;
+    if (error != errNone) SetError(error);
+    reader_->StopStream();
     if (driver().cutOff()) driver().ResetWaveOut();
     driver().CloseOutput();
     mode_.store(mode);

@@ -63,20 +63,35 @@ private:
     std::uint64_t BytesPerSecond() const;
     // Result of a reader call, kept as ReaderResult.
     wma::HResult Keep(wma::HResult result);
-    // Stops the reader, releasing a block held by a pause first.
-    void StopReader();
+    // Who ends the running delivery: the reader's thread (its end, the end
+    // limit, a failure) or the caller's (a stop or a seek), whichever claims
+    // it first; the other then leaves the playback alone.
+    enum class Ender { None, Reader, Caller };
+    bool Claim(Ender who);
+    bool CallerTookOver() const { return ender_.load() == Ender::Caller; }
+    // Starts the reader's delivery, which nobody has claimed yet.
+    wma::HResult StartDelivery();
+    // Claims the delivery for the caller's thread and stops the reader,
+    // releasing a block held by a pause first. False when the reader's
+    // thread had claimed it: the playback has ended by itself.
+    bool StopReader();
     // The start of a playback failed after the output opened: close it again.
     bool FailStart();
-    // The reader's delivery ended (on its thread): drain and close the
-    // output, then store mode (pmEnded or pmOpened).
-    void FinishDelivery(std::int32_t mode);
+    // The reader's delivery ended (on its thread). At the end (mode pmEnded)
+    // the output is drained before the playback is claimed, so that a seek
+    // while the device plays out its last blocks takes over; a failure
+    // (mode pmOpened, with error) claims first. Then the reader is stopped,
+    // the output closed and mode stored.
+    void FinishDelivery(std::int32_t mode, std::int32_t error = errNone);
+    // The error a failure status stands for.
+    std::int32_t FailureError(wma::HResult result) const;
     bool Running() const;
 
     wma::WmaReader* reader_ = nullptr;  // one reference, from DmOpen to DmClose
     std::atomic<wma::HResult> readerResult_{wma::kOk};  // the last reader call's, kept but not reported
     std::atomic<std::uint32_t> references_{1};
     std::atomic<bool> pauseRequest_{false};
-    std::atomic<bool> stopping_{false};   // the caller's thread stops the reader
+    std::atomic<Ender> ender_{Ender::None};
     std::atomic<bool> outputFailed_{false};
     platform::Event wake_;                // ends a pause wait at once
     DmTextInfo text_{};

@@ -14,12 +14,15 @@ void DeliveredPosition::Restart(std::uint32_t ms, std::uint64_t bytesPerSecond) 
     positionMs_.store(ms);
 }
 
-bool DeliveredPosition::Advance(std::uint32_t size, std::uint32_t endLimitMs) {
+void DeliveredPosition::Advance(std::uint32_t size) {
     bytes_ += size;
-    if (bytesPerSecond_ == 0) return false;
+    if (bytesPerSecond_ == 0) return;
     const std::uint64_t elapsedMs = bytes_ * 1000 / bytesPerSecond_;
     positionMs_.store(static_cast<std::uint32_t>(std::min<std::uint64_t>(startMs_ + elapsedMs, platform::kMaxMs)));
-    if (endLimitMs == dmkit::kNoEndLimit) return false;
+}
+
+bool DeliveredPosition::PastLimit(std::uint32_t endLimitMs) const {
+    if (bytesPerSecond_ == 0 || endLimitMs == dmkit::kNoEndLimit) return false;
     if (endLimitMs < startMs_) return true;
     return bytes_ * 1000 > static_cast<std::uint64_t>(endLimitMs - startMs_) * bytesPerSecond_;
 }

@@ -17,9 +17,10 @@ public:
     explicit DeliveredPosition(std::atomic<std::uint32_t>& positionMs) : positionMs_(positionMs) {}
 
     void Restart(std::uint32_t ms, std::uint64_t bytesPerSecond);
-    // Counts a block (the position then stands at its end); true when that
-    // end lies past endLimitMs (kNoEndLimit: never).
-    bool Advance(std::uint32_t size, std::uint32_t endLimitMs);
+    // Counts a block: the position then stands at its end.
+    void Advance(std::uint32_t size);
+    // True when the end of the blocks counted lies past endLimitMs (kNoEndLimit: never).
+    bool PastLimit(std::uint32_t endLimitMs) const;
 
 private:
     std::atomic<std::uint32_t>& positionMs_;

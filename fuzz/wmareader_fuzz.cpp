@@ -2,8 +2,9 @@
 // arbitrary byte stream, through FFmpeg's custom I/O context: open as the
 // reader opens (ASF only), every attribute answered into the module's
 // buffers and into small ones, the whole stream decoded (within a bound),
-// and a seek. The first byte picks a seekable or a front-to-back stream and
-// the seek target; the rest is the stream.
+// and a seek; and the length its header states, read from the same bytes.
+// The first byte picks a seekable or a front-to-back stream and the seek
+// target; the rest is the stream.
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "memory_source.h"
 #include "reader_attributes.h"
 #include "sample_time.h"
+#include "stated_length.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ void AnswerAll(const std::vector<wmareader::Attribute>& attributes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::uint8_t options = data[0];
+    if (const auto stated = wmareader::ReadStatedLength({data + 1, size - 1}))
+        (void)wmareader::EarliestEndFrame(stated, 44100);
     auto source = std::make_unique<media_testing::MemorySource>(media_testing::Bytes(data + 1, data + size),
                                                                 (options & 1) != 0);
     try {

@@ -59,30 +59,31 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace
-
-std::optional<std::u16string> WidenUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = DecodeUtf8(text, at);
-        if (!c) return std::nullopt;
-        if (*c < 0x10000) {
-            out += static_cast<char16_t>(*c);
-        } else {
-            out += static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
-        }
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
-    return out;
 }
 
-std::optional<std::string> NarrowToUtf8(std::u16string_view text) {
+// A byte that is no part of a UTF-8 character, as a file name carries it.
+constexpr char16_t kEscapedByte = 0xDC00;
+bool IsEscapedByte(char16_t u) { return u >= kEscapedByte + 0x80 && u <= kEscapedByte + 0xFF; }
+
+// UTF-16 to UTF-8; an unpaired low surrogate goes to escaped(unit, out),
+// which answers false to refuse it.
+template <typename Escaped>
+std::optional<std::string> Narrow(std::u16string_view text, Escaped escaped) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (IsLowSurrogate(u)) return std::nullopt;
+        if (IsLowSurrogate(u)) {
+            if (!escaped(u, out)) return std::nullopt;
+            continue;
+        }
         if (!IsHighSurrogate(u)) {
             AppendUtf8(out, u);
             continue;
@@ -92,6 +93,44 @@ std::optional<std::string> NarrowToUtf8(std::u16string_view text) {
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::u16string> WidenUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = DecodeUtf8(text, at);
+        if (!c) return std::nullopt;
+        AppendUtf16(out, *c);
+    }
+    return out;
+}
+
+std::optional<std::string> NarrowToUtf8(std::u16string_view text) {
+    return Narrow(text, [](char16_t, std::string&) { return false; });
+}
+
+std::u16string WidenFileName(std::string_view name) {
+    std::u16string out;
+    out.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        if (const auto c = DecodeUtf8(name, at)) {
+            AppendUtf16(out, *c);
+        } else {
+            out += static_cast<char16_t>(kEscapedByte + static_cast<unsigned char>(name[at++]));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> NarrowFileName(std::u16string_view name) {
+    return Narrow(name, [](char16_t u, std::string& out) {
+        if (!IsEscapedByte(u)) return false;
+        out += static_cast<char>(u - kEscapedByte);
+        return true;
+    });
 }
 
 std::string_view CutUtf8(std::string_view text, std::size_t maxBytes) {

@@ -56,10 +56,13 @@ void DeliveryThread::Run() {
                 result = callback_.HandleSample(block.data(), static_cast<std::uint32_t>(block.size()), timeMs);
                 if (result >= 0) continue;
                 status = wma::kStatusFailed;  // the caller refused the block
+            } else if (decoder_.frame() < earliestEndFrame_) {
+                status = wma::kStatusFailed;
+                result = wma::kInvalidData;
             }
         } catch (const ffmedia::MediaError&) {
             status = wma::kStatusFailed;
-            result = wma::kFail;
+            result = wma::kInvalidData;
         } catch (const std::bad_alloc&) {
             status = wma::kStatusFailed;
             result = wma::kOutOfMemory;

@@ -1,5 +1,7 @@
 // The reader's delivery: a thread that takes PCM blocks from the decoder and
-// hands them to the callback, then one status (end of stream or failure).
+// hands them to the callback, then one status: the end of the stream, or a
+// failure (kInvalidData for a file whose data is damaged, or ends before
+// the length its header states).
 //
 // Start, Stop and Finished run on the caller's thread (one at a time); Stop
 // may also run on the delivery thread itself, inside a callback, where it
@@ -21,8 +23,9 @@ inline constexpr std::size_t kMaxBlockBytes = 16384;
 
 class DeliveryThread {
 public:
-    DeliveryThread(ffmedia::MediaDecoder& decoder, wma::ReaderCallback& callback)
-        : decoder_(decoder), callback_(callback) {}
+    // An end of the data before earliestEndFrame counts as the file cut short.
+    DeliveryThread(ffmedia::MediaDecoder& decoder, wma::ReaderCallback& callback, std::uint64_t earliestEndFrame = 0)
+        : decoder_(decoder), callback_(callback), earliestEndFrame_(earliestEndFrame) {}
     ~DeliveryThread() { Stop(); }
     DeliveryThread(const DeliveryThread&) = delete;
     DeliveryThread& operator=(const DeliveryThread&) = delete;
@@ -46,6 +49,7 @@ private:
 
     ffmedia::MediaDecoder& decoder_;
     wma::ReaderCallback& callback_;
+    const std::uint64_t earliestEndFrame_;
     std::mutex threadMutex_;  // Start's assignment against the thread's own Detach
     std::thread thread_;
     std::atomic<std::thread::id> threadId_{};

@@ -21,21 +21,30 @@ wma::HResult MediaReader::Open(const std::string& path, wma::ReaderCallback* cal
     } catch (const ffmedia::MediaError& e) {
         return e.kind() == ffmedia::MediaError::Kind::Io ? wma::kFileNotFound : wma::kInvalidData;
     }
-    *reader = new MediaReader(std::move(decoder), *callback);
+    *reader = new MediaReader(std::move(decoder), ReadStatedLength(ReadFileHead(path)), *callback);
     return wma::kOk;
 }
 
-MediaReader::MediaReader(std::unique_ptr<ffmedia::MediaDecoder> decoder, wma::ReaderCallback& callback)
+MediaReader::MediaReader(std::unique_ptr<ffmedia::MediaDecoder> decoder, const std::optional<StatedLength>& stated,
+                         wma::ReaderCallback& callback)
     : callback_(callback),
       decoder_(std::move(decoder)),
-      attributes_(ReadAttributes(*decoder_)),
-      delivery_(*decoder_, callback) {
+      attributes_(ReadAttributes(*decoder_, stated)),
+      delivery_(*decoder_, callback, EarliestEndFrame(stated, decoder_->info().pcm.rate)) {
     callback_.AddRef();
     delivery_.atExit = [this] {
         if (!orphaned_.load()) return;
         delivery_.Detach();
         delete this;
     };
+}
+
+std::uint64_t EarliestEndFrame(const std::optional<StatedLength>& stated, std::uint32_t rate) {
+    if (!stated) return 0;
+    // What a complete file decodes falls short of its stated length by the
+    // container's rounding: up to a packet, and a codec frame or two.
+    const std::uint32_t slackMs = stated->packetMs + kCodecSlackMs;
+    return stated->durationMs > slackMs ? platform::FrameAtMs(stated->durationMs - slackMs, rate) : 0;
 }
 
 MediaReader::~MediaReader() {

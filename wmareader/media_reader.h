@@ -11,6 +11,7 @@
 #include "delivery_thread.h"
 #include "media_decoder.h"
 #include "reader_attributes.h"
+#include "stated_length.h"
 #include "wma_reader.h"
 
 namespace wmareader {
@@ -18,6 +19,13 @@ namespace wmareader {
 // How the reader opens a file: the ASF demuxer only, lossless sources at
 // their own depth above 16 bits.
 ffmedia::OpenOptions ReaderOpenOptions();
+
+// Of a file's length that a complete file may not decode, beside a packet:
+// the frames a decoder holds back (a WMA frame is at most 4096 samples).
+inline constexpr std::uint32_t kCodecSlackMs = 150;
+// The frame before which the data of a file of that stated length ends
+// early; 0 when its length is not known.
+std::uint64_t EarliestEndFrame(const std::optional<StatedLength>& stated, std::uint32_t rate);
 
 class MediaReader final : public wma::WmaReader {
 public:
@@ -38,7 +46,8 @@ public:
     wma::HResult WMA_CALL SeekStream(std::uint32_t ms) override;
 
 private:
-    MediaReader(std::unique_ptr<ffmedia::MediaDecoder> decoder, wma::ReaderCallback& callback);
+    MediaReader(std::unique_ptr<ffmedia::MediaDecoder> decoder, const std::optional<StatedLength>& stated,
+                wma::ReaderCallback& callback);
     ~MediaReader();
 
     std::atomic<std::uint32_t> references_{1};

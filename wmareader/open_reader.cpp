@@ -9,7 +9,7 @@ extern "C" WMA_EXPORT_ATTR wma::HResult WMA_CALL OpenReader(const wma::WideChar*
                                                             wma::WmaReader** reader, std::uint32_t reserved) {
     if (name == nullptr || callback == nullptr || reader == nullptr || reserved != 0) return wma::kInvalidArg;
     *reader = nullptr;
-    const auto path = platform::NarrowToUtf8(name);
+    const auto path = platform::NarrowFileName(name);
     if (!path) return wma::kInvalidArg;
     try {
         return wmareader::MediaReader::Open(*path, callback, reader);

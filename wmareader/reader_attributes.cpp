@@ -42,10 +42,10 @@ std::optional<std::u16string> TagText(const ffmedia::MediaDecoder& decoder, std:
 
 }  // namespace
 
-std::vector<Attribute> ReadAttributes(const ffmedia::MediaDecoder& decoder) {
+std::vector<Attribute> ReadAttributes(const ffmedia::MediaDecoder& decoder, const std::optional<StatedLength>& stated) {
     const ffmedia::StreamInfo& info = decoder.info();
     std::vector<Attribute> all;
-    all.push_back(Number(u"Duration", wma::kTypeNumber, info.durationMs));
+    all.push_back(Number(u"Duration", wma::kTypeNumber, stated ? std::optional(stated->durationMs) : info.durationMs));
     all.push_back(Number(u"Bitrate", wma::kTypeNumber,
                          info.bitRate != 0 ? std::optional<std::uint32_t>(info.bitRate) : std::nullopt));
     all.push_back(Number(u"Seekable", wma::kTypeBoolean, info.seekable ? 1u : 0u));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media_decoder.h"
+#include "stated_length.h"
 #include "wma_reader.h"
 
 namespace wmareader {
@@ -23,8 +24,10 @@ struct Attribute {
     bool present() const { return number.has_value() || text.has_value(); }
 };
 
-// Every attribute of the table, in its order, present or not.
-std::vector<Attribute> ReadAttributes(const ffmedia::MediaDecoder& decoder);
+// Every attribute of the table, in its order, present or not. The duration
+// is the one the header states, when it states one.
+std::vector<Attribute> ReadAttributes(const ffmedia::MediaDecoder& decoder,
+                                      const std::optional<StatedLength>& stated = std::nullopt);
 
 // QueryAttribute's answer for one attribute (see wma_reader.h).
 wma::HResult AnswerAttribute(const Attribute& attribute, wma::WideChar* name, std::uint16_t* nameCapacity,

@@ -48,7 +48,10 @@ inline constexpr HResult kBufferTooSmall = static_cast<HResult>(0x8007007Au);
 using WideChar = char16_t;
 
 // Status codes handed to HandleStatus.
-inline constexpr std::int32_t kStatusFailed = 0;       // reading or decoding failed; nothing more comes
+// Reading or decoding failed; nothing more comes. Its result is kInvalidData
+// when the file's data is damaged or ends before the length its header
+// states (the blocks before were delivered).
+inline constexpr std::int32_t kStatusFailed = 0;
 inline constexpr std::int32_t kStatusEndOfStream = 3;  // the last block has been delivered
 
 // Attribute types of QueryAttribute and what the value buffer then holds.
@@ -112,7 +115,9 @@ protected:
 
 }  // namespace wma
 
-// Opens the file (a zero-terminated UTF-16 name) and gives a reader holding
+// Opens the file (a zero-terminated UTF-16 name; where a file name is a byte
+// string, its bytes that are not UTF-8 come as U+DC80-U+DCFF, byte b as
+// U+DC00 + b, and the file is opened by those bytes) and gives a reader holding
 // one reference (*reader), which holds one on callback until it goes away.
 // reserved must be 0. Not negative on success; kFileNotFound, kInvalidData
 // (not a Windows Media Audio file the reader decodes) or kInvalidArg otherwise.

@@ -115,4 +115,24 @@ TEST_F(AsfOnDevice, PauseHoldsSeekLandsStopCutsOff) {
     EXPECT_EQ(module.GetPlayerMode(), pmOpened);
 }
 
+// Once the reader has handed over its last block and told its end, the
+// device still plays up to eight blocks: a seek then is honoured. The device
+// plays the whole file (the queue plays out first), then the rest from 500 ms.
+TEST_F(AsfOnDevice, ASeekWhileTheDevicePlaysOutTheEndGoesOn) {
+    ASSERT_TRUE(module.Play());
+    // Four blocks from the end the device plays what was queued after the
+    // last block, well after the reader told its end.
+    const std::size_t nearEnd = reference.size() - 4 * 16384;
+    const auto deadline = Clock::now() + 10s;
+    while (PlayedBytes() < nearEnd && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(PlayedBytes(), nearEnd);
+    EXPECT_TRUE(module.SetPos(500));
+    EXPECT_EQ(module.GetPlayerMode(), pmPlaying);
+    ASSERT_TRUE(AwaitMode(pmEnded));
+    const auto sessions = null_device::Recording();
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::size_t rest = reference.size() - platform::FrameAtMs(500, 44100) * 4;
+    EXPECT_EQ(sessions[0].bytes.size(), reference.size() + rest);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "asfdec_fixture.h"
 
@@ -137,13 +138,13 @@ TEST_F(AsfExports, OpenRefusals) {
     };
     const std::string missing = dir.File("missing.wma");
     const std::string text = dir.File("text.wma");
-    const std::string notUtf8 = dir.File("caf\xE9.wma");  // a Latin-1 byte
+    const std::string tooLong = dir.File(std::string(1100, 'x') + ".wma");
     const Case cases[] = {
         {"no name", nullptr, errInput},
         {"missing file", missing.c_str(), errInput},
         {"not ASF", text.c_str(), errInput},
         {"FLAC", flac.c_str(), errInput},
-        {"name without wide characters", notUtf8.c_str(), errInternal},
+        {"name longer than the reader takes", tooLong.c_str(), errInternal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,6 +152,38 @@ TEST_F(AsfExports, OpenRefusals) {
         EXPECT_FALSE(api.Open(h));
         EXPECT_EQ(api.LastError(h), c.error);
         EXPECT_EQ(api.GetPlayerMode(h), pmClosed);
+    }
+}
+
+// A file name is any byte string: one that is not UTF-8 opens as well, and
+// plays what ffmpeg decodes from the file.
+TEST_F(AsfExports, AnyByteStringNamesAFile) {
+    const std::string original = Wma("tone.wma", {22050, 1, 0.5});
+    const Bytes reference = media_testing::FfmpegPcm(original);
+    struct Case {
+        const char* what;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"UTF-8", "caf\xC3\xA9.wma"},
+        {"a Latin-1 byte", "caf\xE9.wma"},
+        {"a cut UTF-8 character", "\xC3.wma"},
+        {"an encoded surrogate", "\xED\xB2\x80.wma"},
+        {"bytes of no character set", "\xFF\xFE\x80.wma"},
+    };
+    ToCallbacks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File(c.name);
+        std::filesystem::copy_file(original, path);
+        ASSERT_TRUE(api.SetInputName(h, path.c_str()));
+        ASSERT_TRUE(api.Open(h)) << api.LastError(h);
+        ASSERT_TRUE(api.InitStream(h));
+        sink.blocks.clear();
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(sink.AllBytes() == reference);
+        ASSERT_TRUE(api.Close(h));
     }
 }
 

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "media_fixture.h"
 #include "module_api.h"
 #include "ogg_fixture.h"  // RunTool, WavData
+#include "run_program.h"
 #include "vx_player.h"
 
 using namespace media_testing;
@@ -70,6 +72,27 @@ TEST(DmconvertOverAsfdec, ConvertsWmaFilesToFfmpegsPcm) {
     ASSERT_EQ(vorbis_testing::RunTool({BinPath("dmconvert"), "-q", wma1, wma2}), 0);
     EXPECT_EQ(vorbis_testing::WavData(testing_support::ReadFile(dir.File("one.wav"))), FfmpegPcm(wma1));
     EXPECT_EQ(vorbis_testing::WavData(testing_support::ReadFile(dir.File("two.wav"))), FfmpegPcm(wma2));
+}
+
+// A file cut short (its header states 4 s) converts up to where its data
+// ends: the WAV holds what ffmpeg decodes from it and dmconvert says how far
+// it came, exit 1; the complete file beside it converts without a word.
+TEST(DmconvertOverAsfdec, AFileCutShortKeepsWhatItHoldsAndSaysHowFar) {
+    testing_support::TempDir dir;
+    const std::string whole = EncodeTone(dir, "whole.wma", {44100, 2, 4.0}, {"-c:a", "wmav2"});
+    const std::string cut = dir.File("cut.wma");
+    const Bytes bytes = testing_support::ReadFile(whole);
+    testing_support::WriteFile(cut, Slice(bytes, 0, bytes.size() / 2));
+    const Bytes held = FfmpegPcm(cut);
+    char reached[64];
+    std::snprintf(reached, sizeof reached, "converted only up to %.1f s of 4.0 s", held.size() / 176400.0);
+
+    const auto run = osmsetup_test::RunProgram({BinPath("dmconvert"), "-q", "-k", whole, cut});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output + run.errors, "dmconvert: " + cut + ": " + reached +
+                                           ": Input stream failure\ndmconvert: 1 of 2 files not converted\n");
+    EXPECT_EQ(vorbis_testing::WavData(testing_support::ReadFile(dir.File("cut.wav"))), held);
+    EXPECT_EQ(vorbis_testing::WavData(testing_support::ReadFile(dir.File("whole.wav"))), FfmpegPcm(whole));
 }
 
 }  // namespace

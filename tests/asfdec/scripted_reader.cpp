@@ -123,7 +123,7 @@ private:
                 control_.record.sampleResults.push_back(r);
                 control_.changed.notify_all();
             } else if (step.kind == Step::Kind::Status) {
-                callback_.HandleStatus(static_cast<std::int32_t>(step.value), wma::kOk, nullptr);
+                callback_.HandleStatus(static_cast<std::int32_t>(step.value), step.result, nullptr);
             } else {
                 std::unique_lock lock(control_.mutex);
                 control_.changed.wait(lock, [this] { return stop_ || control_.gatesOpen > 0; });

@@ -28,6 +28,7 @@ struct Step {
     enum class Kind { Block, Status, Gate };
     Kind kind;
     std::uint32_t value = 0;  // bytes of a block; a status code
+    wma::HResult result = wma::kOk;  // handed with a status
 };
 
 struct Script {

@@ -74,17 +74,81 @@ TEST_F(ScriptedReader, EndOfStreamWhilePausedEndsThePlaybackAndOtherStatusesChan
     EXPECT_EQ(control.Snapshot().stopsInside, 1);
 }
 
-TEST_F(ScriptedReader, FailureStatusesEndInOpenedWithAnInternalError) {
-    for (const std::uint32_t status : {0u, 6u, 7u}) {
-        SCOPED_TRACE(status);
+// A failure ends in pmOpened; a reader that tells of damaged or missing data
+// (a file that breaks off before its stated length) is an input error.
+TEST_F(ScriptedReader, FailureStatusesEndInOpenedWithTheirError) {
+    struct Case {
+        std::uint32_t status;
+        wma::HResult result;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {0, wma::kOk, errInternal},          {6, wma::kOk, errInternal},   {7, wma::kFail, errInternal},
+        {0, wma::kInvalidData, errInput},    {6, wma::kInvalidData, errInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.status << " with " << c.result);
         ASSERT_TRUE(api.Close(h));
         sink.actions.clear();
-        Steps({Block(), Status(status)});
+        sink.blocks.clear();
+        Step failure = Status(c.status);
+        failure.result = c.result;
+        Steps({Block(), failure});
         Ready();
         ASSERT_TRUE(api.Play(h));
         EXPECT_EQ(WaitUntilStopped(), pmOpened);
-        EXPECT_EQ(api.LastError(h), errInternal);
+        EXPECT_EQ(api.LastError(h), c.error);
         EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+        EXPECT_EQ(sink.BlockCount(), 1u) << "the block before the failure is delivered";
+    }
+}
+
+// A pause standing from the last playback holds the first block of the next;
+// the end limit is judged when the block may play, so a limit lifted or set
+// while it is held counts.
+TEST_F(ScriptedReader, AnEndLimitChangedWhileTheFirstBlockIsHeldCountsWhenItMayPlay) {
+    struct Case {
+        const char* what;
+        std::uint32_t limitAtPlay;    // ms, 0: none
+        std::uint32_t limitWhileHeld;
+        bool ends;                    // with nothing written; else three blocks go out
+    };
+    const Case cases[] = {
+        {"lifted", 10, 0, false},
+        {"set", 0, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(api.Close(h));
+        {
+            std::lock_guard lock(control.mutex);
+            control.record = scripted::Record{};
+        }
+        Steps({Block(), Gate(), Block(), Block(), Block(), Gate()});
+        Ready();
+        ASSERT_TRUE(api.SetLimits(h, 0, 0));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForSamples(1));
+        ASSERT_TRUE(api.Pause(h));
+        ASSERT_TRUE(api.Stop(h));  // the pause stands
+        sink.blocks.clear();
+        sink.actions.clear();
+        ASSERT_TRUE(api.InitStream(h));
+        ASSERT_TRUE(api.SetLimits(h, 0, c.limitAtPlay));
+        ASSERT_TRUE(api.Play(h));
+        ASSERT_TRUE(WaitForEntered(2));  // held
+        ASSERT_TRUE(api.SetLimits(h, 0, c.limitWhileHeld));
+        ASSERT_TRUE(api.Resume(h));
+        if (c.ends) {
+            EXPECT_TRUE(WaitForEnd());
+            EXPECT_EQ(sink.BlockCount(), 0u);
+            EXPECT_EQ(sink.actions, (std::vector<int>{1, 0}));
+        } else {
+            ASSERT_TRUE(WaitForSamples(4));
+            EXPECT_EQ(sink.BlockCount(), 3u);
+            EXPECT_EQ(api.GetPlayerMode(h), pmPlaying);
+            ASSERT_TRUE(api.Stop(h));
+        }
     }
 }
 

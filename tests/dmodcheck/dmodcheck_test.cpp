@@ -93,6 +93,21 @@ TEST(Dmodcheck, WithoutASampleSkipsThePlaybackRulesOnly) {
     EXPECT_FALSE(LinesStartingWith(run.output, "ok    bad handle (null)").empty()) << run.output;
 }
 
+// A correct module with a sample too short for a rule skips that rule: a
+// WAV file of one data block for the pause, shorter than 2 s for the seek.
+TEST(Dmodcheck, ASampleOfOneDataBlockSkipsThePauseAndSeekRules) {
+    TempDir dir;
+    const std::string sample = dir.File("short.wav");
+    testing_support::WriteFile(sample, testing_support::CanonicalWav({1, 2, 44100, 16},
+                                                                     testing_support::PatternBytes(12000 - 44)));
+    ASSERT_EQ(testing_support::ReadFile(sample).size(), 12000u);
+    const ProgramRun run = RunCheck(testing_support::BinPath("riffdec.dmod"), sample);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "FAIL").empty()) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "skip  DmPause").size(), 1u) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, "skip  DmSetPos").size(), 1u) << run.output;
+}
+
 struct BrokenCase {
     const char* module;
     std::vector<std::string> failingRules;  // a part of each failing rule's line

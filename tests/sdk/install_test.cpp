@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "media_fixture.h"
 #include "ogg_fixture.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -66,6 +67,7 @@ TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
     const std::string lib = SDK_LIB_DIR, modules = SDK_MODULE_DIR;
     for (const std::string& file :
          {std::string(SDK_INCLUDE_DIR) + "/dmod.h", modules + "/riffdec.dmod", modules + "/vorbdec.dmod",
+          modules + "/asfdec.dmod", modules + "/libwmareader.so",
           lib + "/pkgconfig/dmod.pc", lib + "/cmake/dmod/dmodConfig.cmake",
           lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
@@ -130,6 +132,26 @@ TEST_F(StagedInstall, InstalledConverterFindsTheModulesOutsideItsOwnFolder) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("tone.wav"))) ==
                 vorbis_testing::OggdecPcm(ogg));
+}
+
+// The WMA module loads from the installed module folder with its reader
+// library: the installed converter converts a WMA file through it, and the
+// installed tools load it.
+TEST_F(StagedInstall, InstalledProgramsLoadTheWmaModuleWithItsReader) {
+    const std::string modules = Installed(SDK_MODULE_DIR);
+    const std::string bin = Installed(SDK_BIN_DIR);
+    TempDir dir;
+    const std::string wma = media_testing::EncodeTone(dir, "tone.wma", {22050, 2, 1.0}, {"-c:a", "wmav2"});
+    const auto convert = RunProgram({"env", "DMOD_PATH=" + modules, bin + "/dmconvert", wma});
+    ASSERT_EQ(convert.exitCode, 0) << convert.output;
+    EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("tone.wav"))) ==
+                media_testing::FfmpegPcm(wma));
+
+    const auto info = RunProgram({bin + "/dmodinfo", modules + "/asfdec.dmod"});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("Windows Media Audio"), std::string::npos) << info.output;
+    const auto check = RunProgram({bin + "/dmodcheck", modules + "/asfdec.dmod"});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_F(ReaderAttributes, OpenRefusesWhatIsNoWmaFile) {
     EXPECT_EQ(callback.references.load(), 1u) << "no reference kept by a refusal";
 }
 
-TEST(WideText, ConvertsValidTextAndRefusesBrokenText) {
+TEST(WideText, ConvertsValidTextRefusesBrokenTextAndCarriesAnyFileName) {
     EXPECT_EQ(platform::WidenUtf8("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5"), std::u16string(u"a\u00E4\u20AC\U0001F3B5"));
     EXPECT_EQ(platform::NarrowToUtf8(u"a\u00E4\u20AC\U0001F3B5"), std::string("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB5"));
     for (const char* broken : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"}) {
@@ -180,6 +180,21 @@ TEST(WideText, ConvertsValidTextAndRefusesBrokenText) {
     EXPECT_FALSE(platform::NarrowToUtf8(std::u16string_view(lone, 2)));
     const char16_t cutPair[] = {u'x', 0xD83C};
     EXPECT_FALSE(platform::NarrowToUtf8(std::u16string_view(cutPair, 2)));
+
+    // File names: every byte string comes back the same; text that is UTF-8
+    // widens as text does.
+    for (const std::string name : {"caf\xC3\xA9", "caf\xE9", "\xC3", "\xC0\xAF", "\xED\xB2\x80", "\xFF\xFE\x80x",
+                                   "a\xF0\x9F\x8E\xB5"}) {
+        const std::u16string wide = platform::WidenFileName(name);
+        EXPECT_EQ(platform::NarrowFileName(wide), name) << name;
+        if (const auto text = platform::WidenUtf8(name)) {
+            EXPECT_EQ(wide, *text) << name;
+        }
+    }
+    EXPECT_EQ(platform::WidenFileName("caf\xE9"), std::u16string(u"caf\xDCE9"));
+    const char16_t noByte[] = {u'x', 0xDC7F};
+    EXPECT_FALSE(platform::NarrowFileName(std::u16string_view(noByte, 2)));
+    EXPECT_FALSE(platform::NarrowFileName(std::u16string_view(cutPair, 2)));
 
     EXPECT_EQ(platform::CutUtf8("ab\xC3\xA4", 3), "ab");
     EXPECT_EQ(platform::CutUtf8("ab\xC3\xA4", 4), "ab\xC3\xA4");

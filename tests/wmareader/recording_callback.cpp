@@ -65,9 +65,9 @@ void RecordingCallback::Forget() {
 }
 
 ReaderPtr OpenWma(const std::string& path, wma::ReaderCallback& callback, wma::HResult* result) {
-    const auto wide = platform::WidenUtf8(path);
+    const std::u16string wide = platform::WidenFileName(path);
     wma::WmaReader* reader = nullptr;
-    const wma::HResult r = OpenReader(wide ? wide->c_str() : u"", &callback, &reader, 0);
+    const wma::HResult r = OpenReader(wide.c_str(), &callback, &reader, 0);
     if (result != nullptr) *result = r;
     return ReaderPtr(r >= 0 ? reader : nullptr);
 }

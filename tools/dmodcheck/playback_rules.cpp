@@ -155,7 +155,19 @@ void CheckEndedOnceAndReplay(Session& s) {
     s.dm.DmDeInitModule(h);
 }
 
+// How many blocks a playback of the sample to callbacks delivers.
+std::size_t SampleBlocks(Session& s) {
+    OutputCapture out(s.options.PlayLimit());
+    DmHandle h = s.InstanceIn(pmReady, out);
+    s.Play(h);
+    s.WaitForEnd(h);
+    s.dm.DmDeInitModule(h);
+    return out.Blocks();
+}
+
 void CheckPauseResume(Session& s) {
+    // The pause lands after the first block: a block must follow it.
+    if (SampleBlocks(s) < 2) s.Skip("the sample is one data block");
     OutputCapture out(s.options.PlayLimit());
     DmHandle h = s.InstanceIn(pmPlaying, out);
     s.RequireCall(s.dm.DmPause(h), h, "DmPause while playing");
