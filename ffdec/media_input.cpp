@@ -76,7 +76,7 @@ std::uint32_t MediaInput::DurationMs() const {
     const ffmedia::StreamInfo& info = decoder_->info();
     if (info.durationMs) return *info.durationMs;
     const std::int64_t frames = decodedFrames_.load();
-    if (frames == kUnknownLength) throw dmkit::ModuleError(errInput, "length unknown");
+    if (frames == kUnknownLength) throw dmkit::LengthUnknown();
     return MsAtFrame(static_cast<std::uint64_t>(frames), info.pcm.rate);
 }
 

@@ -43,8 +43,8 @@ public:
     const ffmedia::MediaDecoder& decoder() const { return *decoder_; }
     // What the container states the stream plays (to the sample where it
     // counts samples exactly); for a container that states nothing, the
-    // decoded length once the end was reached. Throws
-    // ModuleError(errInput) while it is unknown.
+    // decoded length once the end was reached. Throws dmkit::LengthUnknown
+    // while it is unknown (a stream read front to back tells at its end).
     std::uint32_t DurationMs() const;
 
     // StreamSource. Blocks hold whole sample frames and stop at the end limit.

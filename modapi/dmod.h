@@ -278,7 +278,9 @@ DM_EXPORT_ATTR DmBool DM_CALL DmResume(DmHandle H);
 DM_EXPORT_ATTR DmBool DM_CALL DmStop(DmHandle H);
 /* Any mode, always true: stops playback if running, closes the input. */
 DM_EXPORT_ATTR DmBool DM_CALL DmClose(DmHandle H);
-/* pmReady and above: duration in milliseconds, -1 on failure. */
+/* pmReady and above: duration in milliseconds, -1 on failure; -1 with last
+ * error errNone while the length is not known yet (a stream read front to
+ * back, whose length shows at its end). */
 DM_EXPORT_ATTR int32_t DM_CALL DmGetSize(DmHandle H);
 /* pmEnded (the duration), pmPlaying, pmPaused: position in milliseconds. */
 DM_EXPORT_ATTR int32_t DM_CALL DmGetPos(DmHandle H);

@@ -206,8 +206,8 @@ bool PlaybackEngine::DeliverUntilEnd(StreamSource& source, bool fromStartLimit) 
 bool PlaybackEngine::SeeksDuringDrain() const { return driver_.outMode() == omMMSystem; }
 
 bool PlaybackEngine::MoveToStartLimit(StreamSource& source) {
-    // Start from the start limit; a source that seeks by whole seconds lands at
-    // or below it, and delivery starts from there. A start limit the stream
+    // Start from the start limit; a source that can only seek to a coarser
+    // point lands at or below it, and delivery starts from there. A start limit the stream
     // cannot reach (past its end) leaves nothing to deliver.
     startLimit_ = settings_.StartLimit.load();
     if (startLimit_ == 0) return true;

@@ -37,7 +37,7 @@ PipedRun Dmplay(const std::vector<std::string>& args, const EnvChanges& env = kN
 
 class DmplayPiped : public ::testing::Test {
 protected:
-    // A short WAV tone, played by the wave module (which counts whole seconds).
+    // A short WAV tone, played by the wave module.
     std::string Wav(const std::string& name, std::uint32_t frames = 44100) {
         const std::string path = dir_.File(name);
         testing_support::WriteFile(path, vorbis_testing::ToneWav(2, 44100, frames));

@@ -585,3 +585,26 @@ TEST_F(FfmpegPlayback, ThePositionStaysAtTheEndUntilTheModeReadsEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Ogg stream read front to back has no length until its end: DmGetSize
+// says -1 without an error code, so a host that asks while it plays (as the
+// converters do) does not take the playback for a failed one.
+TEST_F(FfmpegPlayback, AStreamOfUnknownLengthSaysSoWithoutAnError) {
+    MemoryStream memory;
+    memory.bytes = ReadFile(MakeFile(kMadeFiles[2]));  // opusenc
+    memory.canSeek = false;
+    CallbackSink out;
+    ToCallbacks(out);
+    OpenStream(memory);
+    EXPECT_EQ(api.GetSize(h), -1);
+    EXPECT_EQ(api.LastError(h), errNone);
+    ASSERT_TRUE(api.Play(h));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(api.LastError(h), errNone);
+    EXPECT_EQ(api.GetSize(h), 4300);
+    EXPECT_TRUE(api.Close(h));
+}
+
+}  // namespace
