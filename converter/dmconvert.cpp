@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     if (refused > 0 && !options.keepGoing) return 1;
 
     const converter::ModuleChoice modules(programDir);
+    for (const auto& warning : modules.Warnings()) report.Note("warning: skipped " + warning);
     const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
     converter::ModuleInstances instances;
     std::vector<FileProgress> progress(plan.size());

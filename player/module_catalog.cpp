@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
-#include "dmod.h"
-#include "dynlib.h"
+#include "module_learning.h"
+#include "module_registry.h"
 #include "paths.h"
 
 namespace player {
@@ -21,20 +22,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// One text of the size-query protocol; false when the module refuses it.
-bool QueryText(DmTextFn query, std::string& text) {
-    uint32_t size = 0;
-    query(nullptr, &size);
-    // A module answering an absurd length is refused rather than trusted.
-    if (size >= (1u << 20)) return false;
-    std::string buffer(size + 1, '\0');
-    uint32_t capacity = size + 1;
-    if (!query(buffer.data(), &capacity)) return false;
-    buffer.resize(std::min(capacity, size));
-    text = buffer;
-    return true;
 }
 
 void AddFolder(std::vector<std::string>& folders, std::set<std::string>& seen, const std::string& folder) {
@@ -92,29 +79,46 @@ std::vector<std::string> ParseExtensions(const std::string& pattern) {
 }
 
 ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
+    const std::string registryFile = ModuleRegistryPath();
+    std::map<std::string, LearnedModule> known;
+    if (!registryFile.empty()) {
+        for (auto& entry : ReadModuleRegistry(registryFile)) known.emplace(entry.path, std::move(entry));
+    }
+    bool changed = false;
     ModuleCatalog catalog;
     std::set<std::string> seenFiles;
     for (const auto& folder : folders) {
         for (const auto& file : ModuleFilesIn(folder)) {
             if (!seenFiles.insert(file).second) continue;
             const std::string path = platform::JoinPath(folder, file);
-            platform::DynamicLibrary library;
-            if (!library.Load(path)) {
-                catalog.skipped_.push_back(path + ": " + library.error());
-                continue;
+            ModuleFileStamp stamp;
+            if (!StampModuleFile(path, stamp)) continue;
+            auto entry = known.find(path);
+            if (entry == known.end() || !(entry->second.stamp == stamp)) {
+                LearnedModule learned = LearnModule(path, stamp);
+                if (!learned.learned) catalog.warnings_.push_back(path + ": " + learned.failure);
+                entry = known.insert_or_assign(path, std::move(learned)).first;
+                changed = true;
             }
-            auto name = reinterpret_cast<DmTextFn>(library.Symbol("DmGetName"));
-            auto exts = reinterpret_cast<DmTextFn>(library.Symbol("DmGetExts"));
-            ModuleInfo info{path, {}, {}};
-            std::string pattern;
-            if (name == nullptr || exts == nullptr || !QueryText(name, info.name) || !QueryText(exts, pattern)) {
-                catalog.skipped_.push_back(path + ": not a decoder module");
-                continue;
+            const LearnedModule& module = entry->second;
+            if (module.learned) {
+                catalog.modules_.push_back({path, module.name, module.extensions, module.version, module.about});
+            } else {
+                catalog.skipped_.push_back(path + ": " + module.failure);
             }
-            info.extensions = ParseExtensions(pattern);
-            catalog.modules_.push_back(std::move(info));
         }
     }
+    // Entries of other programs' folders stay while their files do.
+    std::vector<LearnedModule> entries;
+    for (auto& [path, entry] : known) {
+        ModuleFileStamp stamp;
+        if (StampModuleFile(path, stamp) && stamp == entry.stamp) {
+            entries.push_back(std::move(entry));
+        } else {
+            changed = true;
+        }
+    }
+    if (changed && !registryFile.empty()) WriteModuleRegistry(registryFile, entries);
     return catalog;
 }
 

@@ -8,6 +8,7 @@
 
 #include "module_api.h"
 #include "module_catalog.h"
+#include "scoped_environment.h"
 #include "temp_dir.h"
 
 using namespace testing_support;
@@ -22,20 +23,6 @@ std::vector<std::string> NamesOf(const std::vector<player::ModuleInfo>& modules)
     for (const auto& m : modules) names.push_back(fs::path(m.path).filename().string());
     return names;
 }
-
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() { hadOld_ ? (void)::setenv(name_, old_.c_str(), 1) : (void)::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 // A folder with the two format modules, a general module (the scripted test
 // module claiming several formats) and a file that only looks like a module.
