@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -114,6 +115,53 @@ TEST(CommandLine, FindsModulesInTheFoldersOfDmodPath) {
         RunCommand("DMOD_PATH=/nowhere:" + modules.path().string() + " " + dir.File("dmconvert") + " " + dir.File("x.tone"));
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(WavData(dir.File("x.wav")) == StreamPcm(1000));
+}
+
+// The libraries the process pid loaded, from the loader's trace of it
+// (LD_DEBUG=files): the lines "  PID:\tfile=NAME [0];  needed by ...".
+std::set<std::string> LoadedBy(const std::string& trace, const std::string& pid) {
+    std::set<std::string> files;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, pid.size() + 1, pid + ":") != 0) continue;
+        const auto file = line.find("file=");
+        if (file != std::string::npos) files.insert(line.substr(file + 5, line.find_first_of(" [", file) - file - 5));
+    }
+    return files;
+}
+
+// With every module beside it, a conversion loads the one module that claims
+// the file and not the libraries the others bring (FFmpeg): the modules are
+// learned in processes of their own and then remembered in the registry.
+TEST(CommandLine, LoadsOnlyTheModuleThatClaimsTheFile) {
+    TempDir dir;
+    const std::string dmconvert =
+        PutProgram(dir, {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod", "asfdec.dmod", "libwmareader.so"});
+    MakeOgg(dir.File("a.ogg"), 1);
+    for (const char* run : {"learning", "from the registry"}) {
+        TempDir trace;
+        const CommandRun conversion = RunCommand("DMOD_REGISTRY=" + dir.File("registry") + " LD_DEBUG=files LD_DEBUG_OUTPUT=" +
+                                                 trace.File("ld") + " " + dmconvert + " -o " + trace.path().string() +
+                                                 " " + dir.File("a.ogg"));
+        EXPECT_EQ(conversion.exitCode, 0) << run << ": " << conversion.out;
+        std::size_t traced = 0;
+        for (const auto& entry : fs::directory_iterator(trace.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("ld.", 0) != 0) continue;
+            std::ifstream in(entry.path());
+            const std::set<std::string> loaded =
+                LoadedBy(std::string(std::istreambuf_iterator<char>(in), {}), name.substr(3));
+            if (!std::any_of(loaded.begin(), loaded.end(), [](const std::string& f) { return Contains(f, "vorbdec.dmod"); })) continue;
+            ++traced;
+            for (const auto& file : loaded) {
+                EXPECT_FALSE(Contains(file, "libavcodec") || Contains(file, "libavformat") || Contains(file, "ffdec.dmod") ||
+                             Contains(file, "asfdec.dmod"))
+                    << run << ": " << file;
+            }
+        }
+        EXPECT_EQ(traced, 1u) << run;
+    }
 }
 
 // A command line the program cannot act on gets one line that points to
