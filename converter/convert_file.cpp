@@ -148,6 +148,11 @@ std::optional<FileOutcome> OpenWithFirstReader(player::TVxPlayer& player, const 
             }
             tried += (tried.empty() ? "" : ", ") + player.ModuleName();
             player.UnloadModule();
+            // A file missing, empty or no file at all is read by no other
+            // module either: the next ones are not even loaded.
+            if (const std::string problem = InputProblem(input); !problem.empty()) {
+                return Failed(ModuleFailure(errInput, problem));
+            }
         }
     }
     if (modules.empty()) return Failed(OwnFailure(input, "no decoder module reads this kind of file"));

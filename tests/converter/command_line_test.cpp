@@ -133,18 +133,24 @@ std::set<std::string> LoadedBy(const std::string& trace, const std::string& pid)
 
 // With every module beside it, a conversion loads the one module that claims
 // the file and not the libraries the others bring (FFmpeg): the modules are
-// learned in processes of their own and then remembered in the registry.
+// learned in processes of their own and then remembered in the registry. A
+// missing file is reported without trying the further modules.
 TEST(CommandLine, LoadsOnlyTheModuleThatClaimsTheFile) {
     TempDir dir;
     const std::string dmconvert =
         PutProgram(dir, {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod", "asfdec.dmod", "libwmareader.so"});
     MakeOgg(dir.File("a.ogg"), 1);
-    for (const char* run : {"learning", "from the registry"}) {
+    const struct {
+        const char* run;
+        const char* file;
+        int exitCode;
+    } runs[] = {{"learning", "a.ogg", 0}, {"from the registry", "a.ogg", 0}, {"a missing file", "missing.ogg", 1}};
+    for (const auto& [run, file, exitCode] : runs) {
         TempDir trace;
         const CommandRun conversion = RunCommand("DMOD_REGISTRY=" + dir.File("registry") + " LD_DEBUG=files LD_DEBUG_OUTPUT=" +
                                                  trace.File("ld") + " " + dmconvert + " -o " + trace.path().string() +
-                                                 " " + dir.File("a.ogg"));
-        EXPECT_EQ(conversion.exitCode, 0) << run << ": " << conversion.out;
+                                                 " " + dir.File(file));
+        EXPECT_EQ(conversion.exitCode, exitCode) << run << ": " << conversion.out;
         std::size_t traced = 0;
         for (const auto& entry : fs::directory_iterator(trace.path())) {
             const std::string name = entry.path().filename().string();
