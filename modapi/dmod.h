@@ -212,6 +212,9 @@ DM_EXPORT_ATTR int32_t DM_CALL DmGetVersion(void);
  * Ask with a null buffer, allocate len + 1 bytes, ask again with that size.
  * The caller owns the buffer. No handle; always allowed. */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetName(char *Buffer, uint32_t *Size);
+/* "*.ogg;*.oga": the file name patterns the module reads. A "*" entry says
+ * that the module also recognises files by their content: hosts offer it the
+ * files whose name no module claims (no extension, an unknown one). */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetExts(char *Buffer, uint32_t *Size);
 DM_EXPORT_ATTR DmBool DM_CALL DmGetAbout(char *Buffer, uint32_t *Size);
 

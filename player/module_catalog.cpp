@@ -42,6 +42,18 @@ std::vector<std::string> ModuleFilesIn(const std::string& folder) {
     return files;
 }
 
+// The ';'-separated entries of a DmGetExts text, without blanks around them.
+std::vector<std::string> PatternEntries(const std::string& pattern) {
+    std::vector<std::string> entries;
+    std::istringstream parts(pattern);
+    for (std::string part; std::getline(parts, part, ';');) {
+        part.erase(0, part.find_first_not_of(" \t"));
+        part.erase(part.find_last_not_of(" \t") + 1);
+        entries.push_back(part);
+    }
+    return entries;
+}
+
 std::string ExtensionOf(const std::string& fileName) {
     const auto name = std::filesystem::path(fileName).filename().string();
     const auto dot = name.rfind('.');
@@ -68,14 +80,16 @@ std::vector<std::string> ModuleSearchFolders(const std::string& programDir,
 
 std::vector<std::string> ParseExtensions(const std::string& pattern) {
     std::vector<std::string> extensions;
-    std::istringstream parts(pattern);
-    for (std::string part; std::getline(parts, part, ';');) {
-        part.erase(0, part.find_first_not_of(" \t"));
-        part.erase(part.find_last_not_of(" \t") + 1);
+    for (auto part : PatternEntries(pattern)) {
         if (part.rfind("*.", 0) == 0) part.erase(0, 2);
         if (!part.empty() && part != "*") extensions.push_back(Lower(part));
     }
     return extensions;
+}
+
+bool ProbesContent(const std::string& pattern) {
+    const auto entries = PatternEntries(pattern);
+    return std::any_of(entries.begin(), entries.end(), [](const std::string& entry) { return entry == "*" || entry == "*.*"; });
 }
 
 ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
@@ -102,7 +116,8 @@ ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
             }
             const LearnedModule& module = entry->second;
             if (module.learned) {
-                catalog.modules_.push_back({path, module.name, module.extensions, module.version, module.about});
+                catalog.modules_.push_back(
+                    {path, module.name, module.extensions, module.version, module.about, module.probesContent});
             } else {
                 catalog.skipped_.push_back(path + ": " + module.failure);
             }
@@ -125,15 +140,22 @@ ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
 std::vector<ModuleInfo> ModuleCatalog::CandidatesFor(const std::string& fileName, ModuleUse use) const {
     const std::string extension = ExtensionOf(fileName);
     std::vector<ModuleInfo> candidates;
-    if (extension.empty()) return candidates;
     for (const auto& module : modules_) {
         const auto& exts = module.extensions;
-        if (std::find(exts.begin(), exts.end(), extension) != exts.end()) candidates.push_back(module);
+        if (!extension.empty() && std::find(exts.begin(), exts.end(), extension) != exts.end()) {
+            candidates.push_back(module);
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const ModuleInfo& a, const ModuleInfo& b) {
         if (a.extensions.size() != b.extensions.size()) return a.extensions.size() < b.extensions.size();
         return a.name < b.name;
     });
+    if (candidates.empty()) {
+        std::copy_if(modules_.begin(), modules_.end(), std::back_inserter(candidates),
+                     [](const ModuleInfo& module) { return module.probesContent; });
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const ModuleInfo& a, const ModuleInfo& b) { return a.name < b.name; });
+    }
     if (use == ModuleUse::FileConversion) {
         std::stable_partition(candidates.begin(), candidates.end(), [](const ModuleInfo& module) {
             const std::string file = std::filesystem::path(module.path).filename().string();

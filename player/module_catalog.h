@@ -33,6 +33,7 @@ struct ModuleInfo {
     std::vector<std::string> extensions;  // from DmGetExts, lower case, without "*.": {"ogg"}
     int version = 0;                      // DmGetVersion
     std::string about;                    // DmGetAbout
+    bool probesContent = false;           // "*" among its patterns
 };
 
 class ModuleCatalog {
@@ -53,8 +54,9 @@ public:
 
     // The modules that claim fileName's extension (case-insensitive), the
     // format's own module first: one that claims fewer extensions comes
-    // before a general one that claims many, then by name. Empty when none
-    // claims it. For a FileConversion the modules that pace their file
+    // before a general one that claims many, then by name. When none claims
+    // it (or it has no extension), the modules that recognise files by their
+    // content, by name; empty when there is none. For a FileConversion the modules that pace their file
     // output come after the others (and stay when they are the only ones).
     std::vector<ModuleInfo> CandidatesFor(const std::string& fileName, ModuleUse use = ModuleUse::Playback) const;
 
@@ -69,5 +71,8 @@ std::string FindModuleFile(const std::string& moduleFile, const std::vector<std:
 
 // The extensions of a DmGetExts text ("*.mp3;*.MP2" -> {"mp3", "mp2"}).
 std::vector<std::string> ParseExtensions(const std::string& pattern);
+// Whether a DmGetExts text has the "*" entry of a module that recognises
+// files by their content.
+bool ProbesContent(const std::string& pattern);
 
 }  // namespace player

@@ -21,7 +21,8 @@ namespace player {
 namespace {
 
 constexpr int kDefaultTimeLimitMs = 10'000;
-// The child's answer: 'M' then name, version, extensions and about text, or
+// The child's answer: 'M' then name, version, extensions, about text and
+// whether it probes content ("1" or "0"), or
 // 'F' then the failure, each ended by a NUL (no module text holds one).
 constexpr char kLearned = 'M';
 constexpr char kFailed = 'F';
@@ -57,7 +58,7 @@ std::string AskModule(const std::string& path) {
     for (const auto& extension : ParseExtensions(pattern)) extensions += (extensions.empty() ? "" : ";") + extension;
     const int versionNumber = version != nullptr ? version() : 0;
     return std::string(1, kLearned) + nameText + '\0' + std::to_string(versionNumber) + '\0' + extensions + '\0' +
-           aboutText + '\0';
+           aboutText + '\0' + (ProbesContent(pattern) ? "1" : "0") + '\0';
 }
 
 [[noreturn]] void RunChild(const std::string& path, int answerFd) {
@@ -110,12 +111,13 @@ bool TakeAnswer(const std::string& answer, LearnedModule& module) {
         module.failure = fields[0];
         return true;
     }
-    if (answer[0] != kLearned || fields.size() != 4) return false;
+    if (answer[0] != kLearned || fields.size() != 5) return false;
     module.learned = true;
     module.name = fields[0];
     module.version = std::atoi(fields[1].c_str());
     module.extensions = ParseExtensions(fields[2]);
     module.about = fields[3];
+    module.probesContent = fields[4] == "1";
     return true;
 }
 

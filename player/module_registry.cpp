@@ -15,7 +15,7 @@ namespace player {
 
 namespace {
 
-constexpr const char* kHeader = "dmod module registry 1";
+constexpr const char* kHeader = "dmod module registry 2";
 constexpr const char* kEndMark = "end ";
 // A registry larger than this is no registry of ours.
 constexpr std::uintmax_t kMaximumSize = 16u << 20;
@@ -83,7 +83,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-// "M" path stamp name version extensions about, or "F" path stamp failure.
+// "M" path stamp name version extensions about probes, or "F" path stamp failure.
 bool ParseEntry(const std::string& line, LearnedModule& entry) {
     std::vector<std::string> fields = Fields(line);
     for (auto& field : fields) {
@@ -92,7 +92,7 @@ bool ParseEntry(const std::string& line, LearnedModule& entry) {
         field = plain;
     }
     const bool learned = fields[0] == "M";
-    if (fields.size() != (learned ? 10u : 7u) || (!learned && fields[0] != "F")) return false;
+    if (fields.size() != (learned ? 11u : 7u) || (!learned && fields[0] != "F")) return false;
     entry.path = fields[1];
     entry.learned = learned;
     if (entry.path.empty() || !ParseNumber(fields[2], entry.stamp.size) ||
@@ -107,6 +107,8 @@ bool ParseEntry(const std::string& line, LearnedModule& entry) {
     entry.name = fields[6];
     entry.extensions = Split(fields[8], ';');
     entry.about = fields[9];
+    if (fields[10] != "0" && fields[10] != "1") return false;
+    entry.probesContent = fields[10] == "1";
     return ParseNumber(fields[7], entry.version);
 }
 
@@ -118,7 +120,8 @@ std::string EntryLine(const LearnedModule& entry) {
                                        std::to_string(entry.stamp.device),
                                        std::to_string(entry.stamp.inode)};
     if (entry.learned) {
-        for (auto text : {entry.name, std::to_string(entry.version), Joined(entry.extensions, ';'), entry.about}) {
+        for (auto text : {entry.name, std::to_string(entry.version), Joined(entry.extensions, ';'), entry.about,
+                           std::string(entry.probesContent ? "1" : "0")}) {
             fields.push_back(text);
         }
     } else {

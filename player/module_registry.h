@@ -31,6 +31,7 @@ struct LearnedModule {
     int version = 0;                      // DmGetVersion
     std::vector<std::string> extensions;  // lower case, without "*."
     std::string about;                    // DmGetAbout
+    bool probesContent = false;           // a "*" among its patterns
     std::string failure;
 };
 

@@ -20,6 +20,7 @@
 #include "output_name.h"
 #include "stream_fixture.h"
 #include "temp_dir.h"
+#include "wav_file.h"
 
 extern char** environ;
 
@@ -167,6 +168,22 @@ TEST(CommandLine, LoadsOnlyTheModuleThatClaimsTheFile) {
             }
         }
         EXPECT_EQ(traced, 1u) << run;
+    }
+}
+
+// A file without an extension, or with one no module claims, is read by the
+// module that recognises it by its content.
+TEST(CommandLine, ContentDecidesWhereTheNameDoesNot) {
+    TempDir dir;
+    const Bytes pcm = PatternBytes(4 * 4410);
+    for (const char* name : {"tone", "tone.data"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir.File(name), CanonicalWav({}, pcm));
+        fs::create_directory(dir.File("out"));
+        const CommandRun run = RunCommand(kDmconvert + " -o " + dir.File("out") + " " + dir.File(name));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(WavData(dir.File("out/tone.wav")) == pcm);
+        fs::remove_all(dir.File("out"));
     }
 }
 

@@ -81,6 +81,27 @@ TEST_F(CatalogFolder, EarlierFolderHidesTheSameModuleFileLater) {
     EXPECT_EQ(player::FindModuleFile("missing.dmod", {dir.path().string()}), "");
 }
 
+// A file whose name no module claims goes to the modules that recognise
+// files by their content ("*" among their patterns): the FFmpeg module.
+TEST(ContentProbing, NamesNoModuleClaimsGoToTheModulesThatProbe) {
+    TempDir dir;
+    for (const char* module : {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod"}) fs::copy_file(BinPath(module), dir.File(module));
+    const auto catalog = ModuleCatalog::Scan({dir.path().string()});
+    const struct {
+        const char* file;
+        std::vector<std::string> modules;
+    } cases[] = {
+        {"song.ogg", {"vorbdec.dmod", "ffdec.dmod"}},
+        {"no-extension", {"ffdec.dmod"}},
+        {"notes.xyz", {"ffdec.dmod"}},
+        {".wav", {"ffdec.dmod"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NamesOf(catalog.CandidatesFor(c.file)), c.modules) << c.file;
+    EXPECT_TRUE(player::ProbesContent("*.mp3; * "));
+    EXPECT_TRUE(player::ProbesContent("*.*"));
+    EXPECT_FALSE(player::ProbesContent("*.mp3;*.x*"));
+}
+
 TEST(ModuleSearchFolders, ProgramFolderFirstThenExtraThenPathVariable) {
     TempDir a, b, c;
     EnvironmentVariable path("DMOD_PATH", c.path().string() + ":/no/such/folder::" + a.path().string());

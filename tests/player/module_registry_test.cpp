@@ -117,12 +117,12 @@ TEST_F(Registry, NotOneOfOursIsRebuilt) {
         {"garbage", "\x7f" "ELF\x01\x02 not text at all"},
         {"empty", ""},
         {"another program's file", "[cache]\nmodules=none\n"},
-        {"another version", "dmod module registry 2\n" + entryLine + "end 1\n"},
+        {"another version", "dmod module registry 9\n" + entryLine + "end 1\n"},
         {"cut short", good.substr(0, good.size() - 4)},
         {"no end mark", firstLine + lying},
         {"a wrong count", firstLine + lying + "end 2\n"},
         {"a bad escape", firstLine + lying.substr(0, lying.size() - 1) + "\\q\nend 1\n"},
-        {"a number that is none", firstLine + "M\t" + modules.File("a.dmod") + "\tx\t1\t1\t1\tn\t1\twav\t\nend 1\n"},
+        {"a number that is none", firstLine + "M\t" + modules.File("a.dmod") + "\tx\t1\t1\t1\tn\t1\twav\t\t0\nend 1\n"},
         {"lines after the end", firstLine + lying + "end 1\n" + lying},
     };
     for (const auto& c : cases) {

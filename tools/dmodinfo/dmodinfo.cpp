@@ -21,16 +21,18 @@ constexpr const char* kUsage =
     "see, beside them, in DMOD_PATH and in the installed module folder, with\n"
     "name, version and extensions, and the files that are no usable module.\n";
 
-std::string Patterns(const std::vector<std::string>& extensions) {
+// "*.wav;*.w64", and "*" for a module that recognises files by content.
+std::string Patterns(const std::vector<std::string>& extensions, bool probesContent) {
     std::string text;
     for (const auto& extension : extensions) text += (text.empty() ? "*." : ";*.") + extension;
+    if (probesContent) text += text.empty() ? "*" : ";*";
     return text;
 }
 
 void PrintModule(const std::string& path, const std::string& name, int version,
-                 const std::vector<std::string>& extensions) {
+                 const std::vector<std::string>& extensions, bool probesContent) {
     std::printf("%s: %s %d.%02d (%s)\n", path.c_str(), name.c_str(), version / 100, version % 100,
-                Patterns(extensions).c_str());
+                Patterns(extensions, probesContent).c_str());
 }
 
 int List() {
@@ -39,7 +41,7 @@ int List() {
     for (const auto& folder : folders) looked += (looked.empty() ? "" : ", ") + folder;
     std::printf("modules in %s\n", looked.empty() ? "(no folder)" : looked.c_str());
     const auto catalog = player::ModuleCatalog::Scan(folders);
-    for (const auto& module : catalog.Modules()) PrintModule(module.path, module.name, module.version, module.extensions);
+    for (const auto& module : catalog.Modules()) PrintModule(module.path, module.name, module.version, module.extensions, module.probesContent);
     for (const auto& skipped : catalog.Skipped()) std::printf("skipped %s\n", skipped.c_str());
     return 0;
 }
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        PrintModule(file, module.name, module.version, module.extensions);
+        PrintModule(file, module.name, module.version, module.extensions, module.probesContent);
     }
     return failures == 0 ? 0 : 1;
 }
