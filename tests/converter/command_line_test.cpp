@@ -171,6 +171,22 @@ TEST(CommandLine, LoadsOnlyTheModuleThatClaimsTheFile) {
     }
 }
 
+// A module that crashes when loaded is named in one warning, on the run that
+// first finds it, and the conversion goes on with the others.
+TEST(CommandLine, AModuleCrashingWhenLoadedIsSkippedWithOneWarning) {
+    TempDir dir;
+    const std::string dmconvert = "DMOD_REGISTRY=" + dir.File("registry") + " " + PutProgram(dir, {"vorbdec.dmod"});
+    fs::copy_file(TestModulePath("learning_crash_on_load.dmod"), dir.File("crash.dmod"));
+    MakeOgg(dir.File("a.ogg"), 1);
+    const std::string warning = "dmconvert: warning: skipped " + dir.File("crash.dmod") + ": crashed while being loaded";
+    for (const bool first : {true, false}) {
+        const CommandRun run = RunCommand(dmconvert + " -q " + dir.File("a.ogg"));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(Contains(run.out, warning), first) << run.out;
+        EXPECT_TRUE(WavData(dir.File("a.wav")) == ReferencePcm(dir.File("a.ogg")));
+    }
+}
+
 // A file without an extension, or with one no module claims, is read by the
 // module that recognises it by its content.
 TEST(CommandLine, ContentDecidesWhereTheNameDoesNot) {
