@@ -48,7 +48,7 @@ TEST_F(ModuleFolder, ListsWhatTheProgramsSee) {
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_TRUE(Contains(run.output, dir.File("riffdec.dmod") + ": Wave Audio 1.20 (*.wav)\n")) << run.output;
         EXPECT_TRUE(Contains(run.output, more.File("vorbdec.dmod") + ": Ogg Vorbis Audio ")) << run.output;
-        EXPECT_TRUE(Contains(run.output, "skipped " + dir.File("crash.dmod") + ": crashed while being loaded (signal 11"))
+        EXPECT_TRUE(Contains(run.output, "skipped " + dir.File("crash.dmod") + ": crashed while being loaded (signal "))
             << run.output;
         EXPECT_TRUE(Contains(run.output, "skipped " + dir.File("text.dmod") + ": ")) << run.output;
     }

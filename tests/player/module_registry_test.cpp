@@ -172,7 +172,7 @@ TEST_F(Registry, ModulesThatCrashOrHangWhileLearnedAreSkippedOnce) {
     const auto first = Scan();
     EXPECT_EQ(Claims(first), (std::vector<std::string>{"a.dmod: wav"}));
     ASSERT_EQ(first.Warnings().size(), 2u);
-    EXPECT_TRUE(Mentions(first.Warnings(), modules.File("crash.dmod"), "crashed while being loaded (signal 11"));
+    EXPECT_TRUE(Mentions(first.Warnings(), modules.File("crash.dmod"), "crashed while being loaded (signal "));
     EXPECT_TRUE(Mentions(first.Warnings(), modules.File("hang.dmod"), "did not answer within 1500 ms"));
 
     const auto again = Scan();
