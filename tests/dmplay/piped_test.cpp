@@ -80,7 +80,7 @@ TEST_F(DmplayPiped, EachFailedFileGetsItsMessageWhileTheOthersPlay) {
     EXPECT_TRUE(failures[0].starts_with("dmplay: " + unknown + ": no decoder module reads .xyz files (looked in "))
         << failures[0];
     EXPECT_EQ(failures[1], "dmplay: " + missing + ": No such file or directory");
-    EXPECT_EQ(failures[2], "dmplay: " + damaged + ": no module can read it (tried Ogg Vorbis Audio): Input stream failure");
+    EXPECT_EQ(failures[2], "dmplay: " + damaged + ": no module can read it (tried Ogg Vorbis Audio, FFmpeg Audio): Input stream failure");
     EXPECT_EQ((run.out + run.err).find('\033'), std::string::npos);
 }
 
