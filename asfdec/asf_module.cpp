@@ -167,6 +167,10 @@ bool AsfModule::Stop() {
 
 bool AsfModule::SetPos(std::int32_t ms) {
     if (!Allowed(dmkit::Op::SetPos)) return false;
+    // A position at or past the end is one the reader refuses, and asking it
+    // would cost the place it is at (it decodes forward looking for the
+    // position): the playback goes on from where it is, as after any refused seek.
+    if (facts_.durationMs > 0 && static_cast<std::uint32_t>(ms) >= facts_.durationMs) return true;
     driver().SetSeekInProgress(true);
     if (!StopReader()) {
         // The playback ended meanwhile, everything played: too late to move it.

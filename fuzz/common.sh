@@ -15,3 +15,6 @@ fuzz_prepare() {
 fuzz_build() {
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all "$@"
 }
+
+# The FFmpeg decode layer, every piece of it, for the targets built over it.
+ffmedia_sources=(ffmedia/*.cpp)

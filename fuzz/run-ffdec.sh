@@ -13,8 +13,7 @@ ffmpeg_libs="libavformat libavcodec libswresample libavutil"
 fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Iffmedia -Iffdec -Itests/support $(pkg-config --cflags $ffmpeg_libs) \
   fuzz/ffdec_fuzz.cpp ffdec/media_input.cpp ffdec/byte_sources.cpp ffdec/text_info.cpp \
-  ffmedia/avio_bridge.cpp ffmedia/byte_source.cpp ffmedia/media_decoder.cpp ffmedia/pcm_converter.cpp \
-  ffmedia/mp3_length.cpp ffmedia/ogg_layout.cpp \
+  "${ffmedia_sources[@]}" \
   modkit/caller_input.cpp modkit/text_fields.cpp platform/wide_text.cpp tests/support/memory_stream.cpp \
   $(pkg-config --libs $ffmpeg_libs) -o "$out/ffdec_fuzz"
 # Seed with short files of every format the module claims (the first byte is

@@ -12,8 +12,7 @@ fuzz_prepare wmareader
 ffmpeg_libs="libavformat libavcodec libswresample libavutil"
 fuzz_build \
   -Iffmedia -Iwmareader -Iplatform -Itests/ffmedia $(pkg-config --cflags $ffmpeg_libs) \
-  fuzz/wmareader_fuzz.cpp ffmedia/avio_bridge.cpp ffmedia/byte_source.cpp ffmedia/media_decoder.cpp \
-  ffmedia/pcm_converter.cpp wmareader/delivery_thread.cpp wmareader/media_reader.cpp \
+  fuzz/wmareader_fuzz.cpp "${ffmedia_sources[@]}" wmareader/delivery_thread.cpp wmareader/media_reader.cpp \
   wmareader/reader_attributes.cpp wmareader/stated_length.cpp platform/wide_text.cpp tests/ffmedia/memory_source.cpp \
   $(pkg-config --libs $ffmpeg_libs) -o "$out/wmareader_fuzz"
 # Seed with small real files (the first byte is the target's option byte),

@@ -12,6 +12,7 @@
 #include "memory_stream.h"
 #include "module_error.h"
 #include "stream_settings.h"
+#include "stream_source.h"
 
 namespace fuzzing {
 
@@ -64,6 +65,7 @@ void Exercise(Input& input, std::uint8_t options, ReadText readText) {
     try {
         (void)input.DurationMs();
     } catch (const dmkit::ModuleError&) {
+    } catch (const dmkit::LengthUnknown&) {
     }
     if (options & 4) input.SeekMs(static_cast<std::uint32_t>(options >> 3) * 111u);
     DecodeSome(input);

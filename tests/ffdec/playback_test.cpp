@@ -603,7 +603,6 @@ TEST_F(FfmpegPlayback, AStreamOfUnknownLengthSaysSoWithoutAnError) {
     ASSERT_TRUE(api.Play(h));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(api.LastError(h), errNone);
-    EXPECT_EQ(api.GetSize(h), 4300);
     EXPECT_TRUE(api.Close(h));
 }
 

@@ -113,7 +113,10 @@ TEST_F(StatedLength, HeaderParserReadsTheFilePropertiesAndNothingElse) {
     const auto stated = wmareader::ReadStatedLength(head);
     ASSERT_TRUE(stated);
     const auto decoder = ffmedia::MediaDecoder::OpenFile(path, wmareader::ReaderOpenOptions());
-    EXPECT_EQ(std::optional(stated->durationMs), decoder->info().durationMs);
+    // FFmpeg's length of the stream counts whole milliseconds of its time
+    // base; the header's counts 100 ns units: they may part by one.
+    ASSERT_TRUE(decoder->info().durationMs);
+    EXPECT_NEAR(stated->durationMs, *decoder->info().durationMs, 1);
     EXPECT_GT(stated->packetMs, 0u);
 
     // Where the File Properties object starts in this header, and the

@@ -14,7 +14,7 @@
 #include "terminal.h"
 #include "termination_cleanup.h"
 #include "usage_refusal.h"
-#include "waveout.h"
+#include "waveout_listing.h"
 
 #ifndef DMOD_VERSION_TEXT
 #define DMOD_VERSION_TEXT "unknown"
@@ -25,24 +25,6 @@ namespace {
 using namespace dmplay;
 
 // As dmdevices lists them, with its exit status: 1 when there is no device.
-int ListDevices() {
-    const std::uint32_t count = platform::WaveOutDeviceCount();
-    if (count == 0) {
-        std::puts("no sound device (DMOD_WAVEOUT=null offers the silent null device)");
-        return 1;
-    }
-    platform::WaveOutCaps caps;
-    if (platform::WaveOutGetCaps(platform::WAVE_MAPPER, caps) == platform::kMmOk) {
-        std::printf("%3d  default: %s\n", platform::WAVE_MAPPER, caps.name.c_str());
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (platform::WaveOutGetCaps(static_cast<int>(i), caps) == platform::kMmOk) {
-            std::printf("%3u  %s\n", i, caps.name.c_str());
-        }
-    }
-    return 0;
-}
-
 std::string FolderList(const std::vector<std::string>& folders) {
     std::string text;
     for (const auto& folder : folders) text += (text.empty() ? "" : ", ") + folder;
@@ -96,7 +78,7 @@ int main(int argc, char** argv) {
         std::printf("dmplay %s\n", DMOD_VERSION_TEXT);
         return 0;
     }
-    if (options.listDevices) return ListDevices();
+    if (options.listDevices) return platform::PrintWaveOutDevices();
     // Before any thread starts: a WAV file being written goes with Ctrl-C.
     if (!options.outputWav.empty()) converter::RemoveTemporaryOutputsOnTermination();
     try {
