@@ -214,8 +214,11 @@ TEST(CommandLine, HelpAndCommandLineMistakes) {
         std::string line;
     };
     const Case cases[] = {
-        {"", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE..."},
-        {"-k -q", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE..."},
+        {"", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE... | dmconvert -c FILE"},
+        {"-k -q", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE... | dmconvert -c FILE"},
+        {"-c a.ogg b.ogg", "dmconvert: -c converts one FILE"},
+        {"-c -o . a.ogg", "dmconvert: -c and -o exclude each other"},
+        {"-", "dmconvert: standard input (-) converts only with -c"},
         {"--frobnicate x.ogg", "dmconvert: unknown option --frobnicate"},
         {"-j 0 x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},
         {"-j x x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},
