@@ -8,7 +8,7 @@ packages=(
   libgtest-dev
   libvorbis-dev vorbis-tools
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  sox flac
+  sox flac libflac-dev
   opus-tools
   libasound2-dev
   libzip-dev zip
