@@ -1,5 +1,6 @@
 #include "mp3_input.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "module_error.h"
@@ -45,21 +46,23 @@ void Mp3Input::StartDecoder() {
     const mpg123_frameinfo2& info = decoder_->FrameInfo();
     if (info.vbr == MPG123_ABR && info.abr_rate > 0) {
         bitRate_ = static_cast<std::uint32_t>(info.abr_rate) * 1000u;
-    } else if (info.vbr == MPG123_VBR) {
+    } else if (start->lengthHeader == MpegStart::LengthHeader::Xing ||
+               start->lengthHeader == MpegStart::LengthHeader::Vbri) {
         bitRate_ = AverageBitRate(*start);
     } else {
-        bitRate_ = static_cast<std::uint32_t>(info.bitrate > 0 ? info.bitrate : 0) * 1000u;
+        bitRate_ = static_cast<std::uint32_t>(std::max(info.bitrate, 0)) * 1000u;
     }
     stream_.Start(*decoder_);
 }
 
 std::uint32_t Mp3Input::AverageBitRate(const MpegStart& start) const {
-    const auto frames = decoder_->PlayableFrames();
+    const std::uint64_t samples = decoder_->EncodedSamples();
     const auto size = bytes_->Size();
-    const std::uint32_t first = static_cast<std::uint32_t>(decoder_->FrameInfo().bitrate) * 1000u;
-    if (!frames || *frames == 0 || !size || *size <= start.audioOffset) return first;
-    const double bits = static_cast<double>(*size - start.audioOffset) * 8.0;
-    const double rate = bits * decoder_->Rate() / static_cast<double>(*frames);
+    const std::int64_t audio = start.audioOffset + static_cast<std::int64_t>(start.first.FrameBytes());
+    const std::uint32_t first = static_cast<std::uint32_t>(std::max(decoder_->FrameInfo().bitrate, 0)) * 1000u;
+    if (samples == 0 || !size || *size <= audio) return first;
+    // The frames after the length header, delay and padding included.
+    const double rate = static_cast<double>(*size - audio) * 8.0 * decoder_->Rate() / static_cast<double>(samples);
     return rate < std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(rate) : first;
 }
 

@@ -42,7 +42,8 @@ public:
 
     std::uint32_t DurationMs() const { return stream_.DurationMs(); }
     // Bits per second: a constant or average bit rate stream's own; a
-    // variable one's average over the stream when its size and length are known.
+    // variable one's (Xing or VBRI header) average over the stream when its
+    // size is known, else its first frame's.
     std::uint32_t BitRate() const { return bitRate_; }
     void FillTexts(DmTextInfo& text);
 

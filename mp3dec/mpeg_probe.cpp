@@ -29,13 +29,16 @@ std::size_t SideInfoBytes(const MpegFrameHeader& h) {
     return h.mono ? 9 : 17;
 }
 
-bool StatesLength(const std::uint8_t* frame, std::size_t size, const MpegFrameHeader& h) {
-    if (h.layer != 3) return false;
+MpegStart::LengthHeader LengthHeaderOf(const std::uint8_t* frame, std::size_t size, const MpegFrameHeader& h) {
+    using Header = MpegStart::LengthHeader;
+    if (h.layer != 3) return Header::None;
     const auto tagAt = [&](std::size_t at, const char* tag) {
         return at + 4 <= size && std::memcmp(frame + at, tag, 4) == 0;
     };
     const std::size_t xing = kHeaderBytes + SideInfoBytes(h);
-    return tagAt(xing, "Xing") || tagAt(xing, "Info") || tagAt(kHeaderBytes + 32, "VBRI");
+    if (tagAt(xing, "Xing")) return Header::Xing;
+    if (tagAt(xing, "Info")) return Header::Info;
+    return tagAt(kHeaderBytes + 32, "VBRI") ? Header::Vbri : Header::None;
 }
 
 // The bytes of the ID3v2 tag that starts bytes (header, body, footer); 0 when none does.
@@ -119,7 +122,7 @@ std::optional<MpegStart> ProbeMpegStart(const ReadAt& readAt) {
     MpegStart start;
     start.audioOffset = offset + static_cast<std::int64_t>(at);
     start.first = *first;
-    start.statesLength = StatesLength(w.data() + at, w.size() - at, *first);
+    start.lengthHeader = LengthHeaderOf(w.data() + at, w.size() - at, *first);
     return start;
 }
 

@@ -34,8 +34,10 @@ std::optional<MpegFrameHeader> ParseFrameHeader(const std::uint8_t* bytes, std::
 struct MpegStart {
     std::int64_t audioOffset = 0;  // where the first frame starts
     MpegFrameHeader first;
-    // The first frame is a Xing, Info or VBRI header, which states the length.
-    bool statesLength = false;
+    // The first frame is a Xing, Info or VBRI header, which states the length
+    // ("Info": LAME's name for it in a constant bit rate stream).
+    enum class LengthHeader { None, Xing, Info, Vbri } lengthHeader = LengthHeader::None;
+    bool statesLength() const { return lengthHeader != LengthHeader::None; }
 };
 
 // Up to n bytes of the stream at offset (fewer at its end).

@@ -64,12 +64,18 @@ Mpg123Decoder::Mpg123Decoder(StartReplay& bytes, const MpegStart& start) : bytes
     channels_ = static_cast<std::uint32_t>(channels);
     mpg123_info2(handle_, &info_);
     // Without a header that states it, only a scan of every frame knows the length.
-    if (bytes.seekable() && !start.statesLength) mpg123_scan(handle_);
+    if (bytes.seekable() && !start.statesLength()) mpg123_scan(handle_);
     const off_t length = mpg123_length(handle_);
-    if ((bytes.seekable() || start.statesLength) && length >= 0) playable_ = static_cast<std::uint64_t>(length);
+    if ((bytes.seekable() || start.statesLength()) && length >= 0) playable_ = static_cast<std::uint64_t>(length);
 }
 
 Mpg123Decoder::~Mpg123Decoder() { mpg123_delete(handle_); }
+
+std::uint64_t Mpg123Decoder::EncodedSamples() {
+    const off_t frames = mpg123_framelength(handle_);
+    const int perFrame = mpg123_spf(handle_);
+    return frames > 0 && perFrame > 0 ? static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(perFrame) : 0;
+}
 
 void Mpg123Decoder::Tags(mpg123_id3v1** v1, mpg123_id3v2** v2) {
     *v1 = nullptr;

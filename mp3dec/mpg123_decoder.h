@@ -36,6 +36,9 @@ public:
     // The first frame's: the bit rate of a constant or average bit rate
     // stream, the first frame's rate otherwise.
     const mpg123_frameinfo2& FrameInfo() const { return info_; }
+    // The samples per channel of every MPEG frame after the first (delay and
+    // padding included); 0 when the frame count is not known.
+    std::uint64_t EncodedSamples();
     // The tags libmpg123 has met (ID3v2 at the start, ID3v1 at the end of a
     // stream that can seek); either may be null. Valid until the next decode.
     void Tags(mpg123_id3v1** v1, mpg123_id3v2** v2);

@@ -1,5 +1,7 @@
 #include "text_info.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -26,6 +28,27 @@ std::optional<std::string> FrameText(const mpg123_id3v2& v2, const char* id) {
     return std::nullopt;
 }
 
+// A user text frame (TXXX) by its description, which some taggers (ffmpeg)
+// use for the comment.
+std::optional<std::string> ExtraText(const mpg123_id3v2& v2, std::string_view description) {
+    for (std::size_t i = 0; i < v2.extras; ++i) {
+        const auto name = Text(&v2.extra[i].description);
+        if (name && name->size() == description.size() &&
+            strncasecmp(name->c_str(), description.data(), description.size()) == 0) {
+            return Text(&v2.extra[i].text);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Comment(const mpg123_id3v2& v2) {
+    if (auto comment = Text(v2.comment)) return comment;  // one without a description
+    if (v2.comments > 0) {
+        if (auto comment = Text(&v2.comment_list[0].text)) return comment;
+    }
+    return ExtraText(v2, "comment");
+}
+
 // A fixed ID3v1 field: Latin-1 up to its first zero, trailing spaces cut.
 std::optional<std::string> Latin1Field(const char* field, std::size_t size) {
     std::string_view raw(field, strnlen(field, size));
@@ -49,7 +72,7 @@ std::optional<std::string> V2Tag(const mpg123_id3v2& v2, std::string_view tag) {
     if (tag == "artist") return Text(v2.artist);
     if (tag == "album") return Text(v2.album);
     if (tag == "copyright") return FrameText(v2, "TCOP");
-    if (tag == "comment") return Text(v2.comment);
+    if (tag == "comment") return Comment(v2);
     if (tag == "genre") {
         const auto genre = Text(v2.genre);
         return genre ? std::optional(ResolveId3Genre(*genre)) : std::nullopt;
