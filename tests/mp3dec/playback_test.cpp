@@ -4,13 +4,16 @@
 // the caller's stream with and without seeking, and damaged files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "callback_sink.h"
 #include "loaded_module.h"
 #include "memory_stream.h"
 #include "mp3_fixture.h"
+#include "mp3_module.h"
 #include "sample_time.h"
 
 using namespace testing_support;
@@ -273,6 +276,44 @@ TEST_F(Mp3Playback, DamagedFilesPlayWhatTheyHold) {
             ASSERT_TRUE(api.SetInputMode(h, imFile));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// In-process, where the test can see pmEnded before a poll takes it: a file
+// cut off before the length its Xing header states ends with errInput, its
+// position and its length both at the time reached, as the converter's
+// "converted only up to" line reads them.
+TEST(Mp3CutShort, EndsAtTheTimeReachedWithInputError) {
+    TempDir dir;
+    const std::string whole = EncodeMpeg(dir, "whole.mp3", ToneWav(2, 44100, 44100 * 2), kLame128);
+    const Bytes bytes = ReadFile(whole);
+    const std::string cut = dir.File("cut.mp3");
+    WriteFile(cut, Slice(bytes, 0, bytes.size() / 2));
+    const Bytes expected = Mpg123Pcm(cut);
+    const std::string wav = dir.File("out.wav");
+
+    mp3dec::Mp3Module m;
+    ASSERT_TRUE(m.SetInputName(cut.c_str()));
+    ASSERT_TRUE(m.SetOutputMode(omFile));
+    ASSERT_TRUE(m.SetOutputName(wav.c_str()));
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.InitStream());
+    EXPECT_EQ(m.GetSize(), 2000) << "the length the header states";
+    ASSERT_TRUE(m.Play());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m.Mode() != pmEnded && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(m.Mode(), pmEnded);
+    const auto reached = static_cast<std::int32_t>(MsAtFrame(expected.size() / 4, 44100));
+    EXPECT_LT(reached, 1100);
+    EXPECT_EQ(m.GetPos(), reached);
+    EXPECT_EQ(m.GetSize(), reached);
+    EXPECT_EQ(m.TakeError(), errInput);
+    EXPECT_TRUE(WavData(ReadFile(wav)) == expected);
 }
 
 }  // namespace
