@@ -190,6 +190,7 @@ TEST_F(Mp3Playback, LimitsCutAtTheirFrames) {
         }
     }
     // A start at or past the end: nothing to play, and the playback ends.
+    ASSERT_TRUE(api.SetInputMode(h, imFile));
     OpenFile(path);
     EXPECT_TRUE(PlayToCallbacks(60000, 0).empty());
 }
