@@ -1,5 +1,7 @@
 #include "byte_input.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "caller_input.h"
@@ -24,6 +26,11 @@ public:
     std::int64_t Tell() override { return ::ftello(file_); }
     // A pipe also arrives here; its failing seek makes the decoder read it as a stream.
     bool CanSeek() const override { return true; }
+    std::optional<std::int64_t> Size() override {
+        struct stat st {};
+        if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return static_cast<std::int64_t>(st.st_size);
+    }
 
 private:
     std::FILE* file_;
@@ -38,6 +45,7 @@ public:
     std::int64_t Read(void* buffer, std::size_t n) override { return input_.Read(buffer, n); }
 
     bool Seek(std::int64_t offset, int whence) override {
+        if (!canSeek_) return false;
         std::int64_t target = offset;
         if (whence == SEEK_CUR || whence == SEEK_END) {
             const std::int64_t base = whence == SEEK_CUR ? Tell() : input_.Size().value_or(-1);
@@ -53,6 +61,7 @@ public:
     }
 
     bool CanSeek() const override { return canSeek_; }
+    std::optional<std::int64_t> Size() override { return input_.Size(); }
 
 private:
     CallerInput input_;
@@ -71,6 +80,13 @@ std::unique_ptr<ByteSource> OpenCallbackSource(StreamSettings& s) {
     s.CanSetPos = true;  // unless the open callback says otherwise
     auto source = std::make_unique<CallbackSource>(s);
     s.CanSetPos = source->CanSeek();
+    return source;
+}
+
+std::unique_ptr<ByteSource> OpenInputSource(StreamSettings& s) {
+    if (s.InputMode == imCallback) return OpenCallbackSource(s);  // the open callback tells whether it can seek
+    auto source = OpenFileSource(s.InputName.value_or(""));
+    s.CanSetPos = true;
     return source;
 }
 

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   libvorbis-dev vorbis-tools
+  libmpg123-dev mpg123
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   sox flac libflac-dev
   opus-tools

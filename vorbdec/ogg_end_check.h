@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <ogg/ogg.h>
 
@@ -49,6 +50,7 @@ public:
     bool Seek(std::int64_t offset, int whence) override { return inner_.Seek(offset, whence); }
     std::int64_t Tell() override { return inner_.Tell(); }
     bool CanSeek() const override { return false; }
+    std::optional<std::int64_t> Size() override { return inner_.Size(); }
 
 private:
     ByteSource& inner_;
