@@ -14,9 +14,9 @@
 
 #include <ogg/ogg.h>
 
-#include "byte_source.h"
+#include "stream_bytes.h"
 
-namespace vorbdec {
+namespace dmkit {
 
 class OggEndCheck {
 public:
@@ -55,4 +55,4 @@ private:
     OggEndCheck& check_;
 };
 
-}  // namespace vorbdec
+}  // namespace dmkit
