@@ -9,7 +9,7 @@ packages=(
   libvorbis-dev vorbis-tools
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   sox flac
-  opus-tools
+  opus-tools libopusfile-dev
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core
