@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "comment_fields.h"
+#include "vorbis_comment_fields.h"
 
 namespace flacdec {
 
 void FillTextInfo(DmTextInfo& info, const FLAC__StreamMetadata* comments) {
-    dmkit::FillFromComments(info, [&](const char* tag) -> std::optional<std::string> {
+    dmkit::FillFromVorbisComments(info, [&](const char* tag) -> std::optional<std::string> {
         if (comments == nullptr) return std::nullopt;
         // The library finds names in any case; it takes no const block but leaves it as it is.
         auto* block = const_cast<FLAC__StreamMetadata*>(comments);

@@ -1,5 +1,5 @@
 // The seven text fields behind DmGetInfo2, filled from a FLAC stream's
-// Vorbis comment block (the names of comment_fields.h).
+// Vorbis comment block (the names of vorbis_comment_fields.h).
 #pragma once
 
 #include <FLAC/format.h>

@@ -10,7 +10,7 @@ packages=(
   libmpg123-dev mpg123
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   sox flac libflac-dev
-  opus-tools
+  opus-tools libopusfile-dev
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core

@@ -1,11 +1,11 @@
 #include "text_info.h"
 
-#include "comment_fields.h"
+#include "vorbis_comment_fields.h"
 
 namespace vorbdec {
 
 void FillTextInfo(DmTextInfo& info, vorbis_comment* comments) {
-    dmkit::FillFromComments(info, [&](const char* tag) -> std::optional<std::string> {
+    dmkit::FillFromVorbisComments(info, [&](const char* tag) -> std::optional<std::string> {
         const char* value = comments != nullptr ? vorbis_comment_query(comments, tag, 0) : nullptr;
         if (value == nullptr) return std::nullopt;
         return value;

@@ -34,11 +34,11 @@ void VorbisInput::StartDecoder() {
     // A stream that cannot seek stays where it is; a second start then fails.
     if (source_->CanSeek()) source_->Seek(0, SEEK_SET);
     checked_.reset();
-    endCheck_ = CheckTail(*source_);
+    endCheck_ = dmkit::CheckTail(*source_);
     if (!endCheck_) {
         // A pipe's end is known only once it has been read.
-        endCheck_ = std::make_unique<OggEndCheck>();
-        checked_ = std::make_unique<CheckedSource>(*source_, *endCheck_);
+        endCheck_ = std::make_unique<dmkit::OggEndCheck>();
+        checked_ = std::make_unique<dmkit::CheckedSource>(*source_, *endCheck_);
     }
     decoder_ = std::make_unique<VorbisDecoder>(checked_ ? static_cast<ByteSource&>(*checked_) : *source_);
 

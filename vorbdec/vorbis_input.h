@@ -71,8 +71,8 @@ private:
     dmkit::StreamSettings& s_;
     std::atomic<std::int32_t>& lastError_;
     std::unique_ptr<ByteSource> source_;
-    std::unique_ptr<OggEndCheck> endCheck_;
-    std::unique_ptr<CheckedSource> checked_;  // what a stream read front to back is decoded from
+    std::unique_ptr<dmkit::OggEndCheck> endCheck_;
+    std::unique_ptr<dmkit::CheckedSource> checked_;  // what a stream read front to back is decoded from
     std::unique_ptr<VorbisDecoder> decoder_;
     std::atomic<std::int64_t> lengthFrames_{kUnknownLength};
     // Playback thread (and the caller's thread while none runs).

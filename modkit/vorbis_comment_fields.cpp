@@ -1,8 +1,8 @@
-#include "comment_fields.h"
+#include "vorbis_comment_fields.h"
 
 namespace dmkit {
 
-void FillFromComments(DmTextInfo& info, const TagLookup& lookup) {
+void FillFromVorbisComments(DmTextInfo& info, const TagLookup& lookup) {
     static const TextFieldTags kFields[] = {
         {&DmTextInfo::Title, {"TITLE"}},         {&DmTextInfo::Author, {"ARTIST"}},
         {&DmTextInfo::Album, {"ALBUM"}},         {&DmTextInfo::Copyright, {"COPYRIGHT"}},

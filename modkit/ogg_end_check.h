@@ -15,9 +15,9 @@
 
 #include <ogg/ogg.h>
 
-#include "byte_source.h"
+#include "byte_input.h"
 
-namespace vorbdec {
+namespace dmkit {
 
 class OggEndCheck {
 public:
@@ -57,4 +57,4 @@ private:
     OggEndCheck& check_;
 };
 
-}  // namespace vorbdec
+}  // namespace dmkit

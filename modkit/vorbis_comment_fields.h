@@ -1,5 +1,5 @@
-// The seven text fields behind DmGetInfo2 from Vorbis-style comments
-// (NAME=value, names in any case), which Vorbis, FLAC and Opus streams share.
+// The seven text fields behind DmGetInfo2 from Vorbis comments, the tags of
+// Ogg Vorbis, Opus and FLAC streams.
 #pragma once
 
 #include "dmod.h"
@@ -10,6 +10,6 @@ namespace dmkit {
 // Title TITLE, author ARTIST, album ALBUM, copyright COPYRIGHT, description
 // DESCRIPTION or else COMMENT, genre GENRE, year DATE; lookup answers the
 // first comment of a name, in UTF-8. Fields without a comment are empty.
-void FillFromComments(DmTextInfo& info, const TagLookup& lookup);
+void FillFromVorbisComments(DmTextInfo& info, const TagLookup& lookup);
 
 }  // namespace dmkit
