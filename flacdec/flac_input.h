@@ -1,6 +1,6 @@
 // The FLAC module's input: opens the file or the caller's stream, starts the
 // decoder, and serves the playback engine blocks of PCM with positions,
-// limits and seeks in exact milliseconds.
+// limits and seeks in exact milliseconds (dmkit::DecodedStream).
 //
 // The length is STREAMINFO's sample count; a stream whose STREAMINFO leaves
 // it at 0 tells its length only at its end. When the data ends short of that
@@ -14,7 +14,7 @@
 // playback runs; the StreamSource operations on the playback thread (the
 // rewind at the end of a playback starts a new decoder). DurationMs,
 // DecoderStarted and format may be asked from the caller's thread during
-// playback and read only atomics and the format kept here.
+// playback.
 #pragma once
 
 #include <atomic>
@@ -22,16 +22,15 @@
 #include <memory>
 
 #include "byte_input.h"
+#include "decoded_stream.h"
 #include "flac_decoder.h"
 #include "stream_settings.h"
-#include "stream_source.h"
 
 namespace flacdec {
 
-class FlacInput final : public dmkit::StreamSource {
+class FlacInput final : public dmkit::DecodedStream {
 public:
-    FlacInput(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError)
-        : s_(settings), lastError_(lastError) {}
+    FlacInput(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError);
     ~FlacInput() override;
 
     void Open();  // throws ModuleError
@@ -41,47 +40,20 @@ public:
     void StartDecoder();
     void Close();
     bool IsOpen() const { return source_ != nullptr; }
-    bool DecoderStarted() const { return started_.load(); }
+    bool DecoderStarted() const { return pcm_ != nullptr; }
 
     const FlacFormat& format() const { return format_; }
     // The Vorbis comment block of the stream just started; null when it has none.
-    const FLAC__StreamMetadata* Comments() const { return decoder_ ? decoder_->Comments() : nullptr; }
-    // The playable length (the time reached once the data ended short);
-    // throws dmkit::LengthUnknown while it is unknown.
-    std::uint32_t DurationMs() const;
-
-    // StreamSource. Blocks hold whole frames and stop at the end limit.
-    std::uint32_t NextBlockSize(std::uint32_t maxBlock) override;
-    std::uint32_t PositionMs() override;
-    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t size) override;
-    // Lands on the first frame at or after ms. A stream that cannot seek moves
-    // forward only, by decoding. Before the first block of a playback (the
-    // move to the start limit) a target at or past the end lands on the end,
-    // so that the playback ends instead of waiting below the limit.
-    bool SeekMs(std::uint32_t ms) override;
-    void Rewind() override;
+    const FLAC__StreamMetadata* Comments() const;
 
 private:
-    static constexpr std::int64_t kUnknownLength = -1;
+    class Pcm;
 
-    void StartAtFirstFrame();  // a new decoder from the source's start
-    bool SkipForward(std::uint64_t frames);  // decodes and drops; false at the end
-    void MoveToEnd();
-    // The data has ended at frame_: the stream's length when no length was
-    // known; errInput when it ended short of the length or was found damaged.
-    void NoteEnd(bool reachedLength);
+    void StopDecoder();
 
-    dmkit::StreamSettings& s_;
-    std::atomic<std::int32_t>& lastError_;
     std::unique_ptr<dmkit::ByteSource> source_;
-    std::unique_ptr<FlacDecoder> decoder_;
+    std::unique_ptr<Pcm> pcm_;
     FlacFormat format_;
-    std::atomic<bool> started_{false};
-    std::atomic<std::int64_t> lengthFrames_{kUnknownLength};
-    // Playback thread (and the caller's thread while none runs).
-    std::uint64_t frame_ = 0;
-    bool ended_ = false;
-    bool atPlaybackStart_ = true;
 };
 
 }  // namespace flacdec

@@ -16,6 +16,11 @@ constexpr std::size_t kSkipChunkBytes = 16384;
 }  // namespace
 
 void DecodedStream::Start(PcmDecoder& decoder) {
+    s_.Channels = decoder.Channels();
+    s_.SampleRate = decoder.Rate();
+    s_.Bits = decoder.Bits();
+    s_.FormatTag = 1;
+    s_.CanSetPos = decoder.Seekable();
     decoder_ = &decoder;
     rate_.store(decoder.Rate());
     const auto frames = decoder.PlayableFrames();
@@ -80,9 +85,11 @@ std::uint32_t DecodedStream::Read(std::uint8_t* buffer, std::uint32_t size) {
 
 void DecodedStream::NoteEnd(bool endedShort) {
     ended_ = true;
-    // Only now does a stream read front to back know its length; data that
-    // ended short ends where it stopped.
-    if (!decoder_->Seekable() || endedShort) lengthFrames_.store(static_cast<std::int64_t>(frame_));
+    // Only now does a stream read front to back (or one that did not state
+    // its length) know its length; data that ended short ends where it stopped.
+    if (!decoder_->Seekable() || lengthFrames_.load() == kUnknownLength || endedShort) {
+        lengthFrames_.store(static_cast<std::int64_t>(frame_));
+    }
     if (endedShort) lastError_.store(errInput);
 }
 
@@ -94,7 +101,8 @@ void DecodedStream::MoveToEnd() {
 bool DecodedStream::SkipForward(std::uint64_t frames) {
     std::vector<std::uint8_t> scratch(kSkipChunkBytes);
     const std::uint32_t frameBytes = decoder_->FrameBytes();
-    const std::uint64_t perRound = scratch.size() / frameBytes;
+    const std::uint64_t perRound = std::max<std::uint64_t>(1, scratch.size() / frameBytes);
+    scratch.resize(perRound * frameBytes);
     while (frames > 0) {
         const std::uint64_t want = std::min(frames, perRound);
         const std::size_t n = decoder_->ReadPcm(scratch.data(), want * frameBytes);
@@ -112,11 +120,11 @@ bool DecodedStream::SeekMs(std::uint32_t ms) {
     if (decoder_ == nullptr) return false;
     const std::uint64_t target = FrameAtMs(ms, decoder_->Rate());
     const std::int64_t length = lengthFrames_.load();
-    if (!decoder_->Seekable() || length == kUnknownLength) {
+    if (!decoder_->Seekable()) {
         if (target < frame_ || ended_) return false;
         return SkipForward(target - frame_) || atPlaybackStart_;
     }
-    if (target >= static_cast<std::uint64_t>(length)) {
+    if (length != kUnknownLength && target >= static_cast<std::uint64_t>(length)) {
         if (!atPlaybackStart_) return false;
         MoveToEnd();
         return true;
@@ -131,7 +139,7 @@ bool DecodedStream::SeekMs(std::uint32_t ms) {
 }
 
 void DecodedStream::Rewind() {
-    if (decoder_ == nullptr || !decoder_->SeekFrame(0)) return;
+    if (decoder_ == nullptr || !decoder_->Restart()) return;
     frame_ = 0;
     ended_ = false;
     atPlaybackStart_ = true;

@@ -1,8 +1,9 @@
-// The playback engine's view of a decoder that yields 16-bit PCM frames:
-// blocks of whole frames that stop at the end limit and at the playable
-// length, positions, limits and seeks in exact milliseconds, and the length a
-// stream read front to back learns at its end. Format-neutral: a module
-// supplies the decoder (PcmDecoder) and keeps its byte input.
+// The playback engine's view of a decoder that yields PCM frames: blocks of
+// whole frames that stop at the end limit and at the playable length,
+// positions, limits and seeks in exact milliseconds, and the length a stream
+// read front to back learns at its end. Format-neutral: a module's input
+// derives from DecodedStream, supplies the decoder (PcmDecoder) and keeps its
+// byte source.
 //
 // When the data ends short of the stream's end (the decoder says why) the
 // rest cannot be delivered: errInput becomes the last error, so that the
@@ -26,8 +27,11 @@ namespace dmkit {
 class PcmDecoder {
 public:
     virtual ~PcmDecoder() = default;
+    // Integer PCM, little-endian, channels interleaved in WAV order.
+    virtual std::uint32_t Channels() const = 0;
     virtual std::uint32_t Rate() const = 0;
-    virtual std::uint32_t FrameBytes() const = 0;
+    virtual std::uint32_t Bits() const = 0;  // a whole number of bytes
+    std::uint32_t FrameBytes() const { return Channels() * Bits() / 8; }
     // Whether SeekFrame can move the decoder at all.
     virtual bool Seekable() const = 0;
     // The frames the stream plays; nothing while unknown (a stream read front
@@ -42,17 +46,12 @@ public:
     virtual bool EndedShort() const = 0;
     // Moves to frame (seekable decoders only); false when the move failed.
     virtual bool SeekFrame(std::uint64_t frame) = 0;
+    // Back to the first frame for the next playback; false when that failed.
+    virtual bool Restart() { return SeekFrame(0); }
 };
 
-class DecodedStream final : public StreamSource {
+class DecodedStream : public StreamSource {
 public:
-    DecodedStream(StreamSettings& settings, std::atomic<std::int32_t>& lastError)
-        : s_(settings), lastError_(lastError) {}
-
-    // Plays decoder from its first frame (the decoder stands there); position 0.
-    void Start(PcmDecoder& decoder);
-    // Forgets the decoder (before it is destroyed).
-    void Stop();
     // The playable length (the time reached once the data ended short);
     // throws LengthUnknown while it is unknown.
     std::uint32_t DurationMs() const;
@@ -68,6 +67,18 @@ public:
     bool SeekMs(std::uint32_t ms) override;
     void Rewind() override;
 
+protected:
+    DecodedStream(StreamSettings& settings, std::atomic<std::int32_t>& lastError)
+        : s_(settings), lastError_(lastError) {}
+
+    // Plays decoder from its first frame (the decoder stands there); position
+    // 0. Stores the decoder's format in the settings, and whether it can seek.
+    void Start(PcmDecoder& decoder);
+    // Forgets the decoder (before it is destroyed).
+    void Stop();
+
+    StreamSettings& s_;
+
 private:
     static constexpr std::int64_t kUnknownLength = -1;
 
@@ -75,7 +86,6 @@ private:
     void MoveToEnd();
     void NoteEnd(bool endedShort);
 
-    StreamSettings& s_;
     std::atomic<std::int32_t>& lastError_;
     PcmDecoder* decoder_ = nullptr;
     std::atomic<std::uint32_t> rate_{0};

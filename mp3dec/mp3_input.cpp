@@ -12,17 +12,12 @@ Mp3Input::~Mp3Input() { Close(); }
 
 void Mp3Input::Open() {
     Close();
-    if (s_.InputMode == imCallback) {
-        bytes_ = dmkit::OpenCallbackSource(s_);  // the open callback tells whether it can seek
-    } else {
-        bytes_ = dmkit::OpenFileSource(s_.InputName.value_or(""));
-        s_.CanSetPos = true;  // until the stream turns out to be a pipe
-    }
+    bytes_ = dmkit::OpenInputSource(s_);
     replay_ = std::make_unique<StartReplay>(*bytes_);
 }
 
 void Mp3Input::StopDecoder() {
-    stream_.Stop();
+    Stop();
     decoder_.reset();
 }
 
@@ -38,11 +33,6 @@ void Mp3Input::StartDecoder() {
     if (!replay_->Restart()) throw dmkit::ModuleError(errInput, "stream cannot go back to its start");
     decoder_ = std::make_unique<Mpg123Decoder>(*replay_, *start);
 
-    s_.Channels = decoder_->Channels();
-    s_.SampleRate = decoder_->Rate();
-    s_.Bits = 16;
-    s_.FormatTag = 1;
-    s_.CanSetPos = decoder_->Seekable();
     const mpg123_frameinfo2& info = decoder_->FrameInfo();
     if (info.vbr == MPG123_ABR && info.abr_rate > 0) {
         bitRate_ = static_cast<std::uint32_t>(info.abr_rate) * 1000u;
@@ -52,7 +42,7 @@ void Mp3Input::StartDecoder() {
     } else {
         bitRate_ = static_cast<std::uint32_t>(std::max(info.bitrate, 0)) * 1000u;
     }
-    stream_.Start(*decoder_);
+    Start(*decoder_);
 }
 
 std::uint32_t Mp3Input::AverageBitRate(const MpegStart& start) const {

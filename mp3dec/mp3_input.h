@@ -25,10 +25,10 @@
 
 namespace mp3dec {
 
-class Mp3Input final : public dmkit::StreamSource {
+class Mp3Input final : public dmkit::DecodedStream {
 public:
     Mp3Input(dmkit::StreamSettings& settings, std::atomic<std::int32_t>& lastError)
-        : s_(settings), stream_(settings, lastError) {}
+        : DecodedStream(settings, lastError) {}
     ~Mp3Input() override;
 
     void Open();  // throws ModuleError
@@ -40,26 +40,16 @@ public:
     bool IsOpen() const { return bytes_ != nullptr; }
     bool DecoderStarted() const { return decoder_ != nullptr; }
 
-    std::uint32_t DurationMs() const { return stream_.DurationMs(); }
     // Bits per second: a constant or average bit rate stream's own; a
     // variable one's (Xing or VBRI header) average over the stream when its
     // size is known, else its first frame's.
     std::uint32_t BitRate() const { return bitRate_; }
     void FillTexts(DmTextInfo& text);
 
-    // StreamSource.
-    std::uint32_t NextBlockSize(std::uint32_t maxBlock) override { return stream_.NextBlockSize(maxBlock); }
-    std::uint32_t PositionMs() override { return stream_.PositionMs(); }
-    std::uint32_t Read(std::uint8_t* buffer, std::uint32_t size) override { return stream_.Read(buffer, size); }
-    bool SeekMs(std::uint32_t ms) override { return stream_.SeekMs(ms); }
-    void Rewind() override { stream_.Rewind(); }
-
 private:
     void StopDecoder();
     std::uint32_t AverageBitRate(const MpegStart& start) const;
 
-    dmkit::StreamSettings& s_;
-    dmkit::DecodedStream stream_;
     std::unique_ptr<dmkit::ByteSource> bytes_;
     std::unique_ptr<StartReplay> replay_;
     std::unique_ptr<Mpg123Decoder> decoder_;

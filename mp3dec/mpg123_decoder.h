@@ -32,7 +32,6 @@ public:
     Mpg123Decoder(const Mpg123Decoder&) = delete;
     Mpg123Decoder& operator=(const Mpg123Decoder&) = delete;
 
-    std::uint32_t Channels() const { return channels_; }
     // The first frame's: the bit rate of a constant or average bit rate
     // stream, the first frame's rate otherwise.
     const mpg123_frameinfo2& FrameInfo() const { return info_; }
@@ -44,8 +43,9 @@ public:
     void Tags(mpg123_id3v1** v1, mpg123_id3v2** v2);
 
     // PcmDecoder.
+    std::uint32_t Channels() const override { return channels_; }
     std::uint32_t Rate() const override { return rate_; }
-    std::uint32_t FrameBytes() const override { return channels_ * 2; }
+    std::uint32_t Bits() const override { return 16; }
     bool Seekable() const override { return bytes_.seekable(); }
     std::optional<std::uint64_t> PlayableFrames() const override { return playable_; }
     std::size_t ReadPcm(std::uint8_t* out, std::size_t n) override;

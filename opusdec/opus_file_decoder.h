@@ -17,6 +17,7 @@
 #include <opusfile.h>
 
 #include "byte_input.h"
+#include "decoded_stream.h"
 
 namespace opusdec {
 
@@ -30,30 +31,29 @@ struct OpusFormat {
     std::uint32_t FrameBytes() const { return channels * 2; }
 };
 
-class OpusFileDecoder {
+class OpusFileDecoder final : public dmkit::PcmDecoder {
 public:
     // Starts decoding source from its current offset (the stream's start), at
     // the first sample. Throws ModuleError(errInput) when the stream is not Ogg
     // Opus, or its first link has more than 8 channels.
     explicit OpusFileDecoder(dmkit::ByteSource& source);
-    ~OpusFileDecoder();
+    ~OpusFileDecoder() override;
     OpusFileDecoder(const OpusFileDecoder&) = delete;
     OpusFileDecoder& operator=(const OpusFileDecoder&) = delete;
 
     const OpusFormat& format() const { return format_; }
-    bool seekable() const { return seekable_; }
-    // Frames of all links; nothing for a stream that cannot seek, whose
-    // length is known only at its end.
-    std::optional<std::uint64_t> TotalFrames() const { return totalFrames_; }
     const OpusTags* Tags() const;  // the first link's
 
-    // Decodes up to n bytes (at least one frame) and returns how many arrived,
-    // whole frames; 0 once the data has ended, until the next seek.
-    std::size_t ReadPcm(std::uint8_t* out, std::size_t n);
-    // After ReadPcm answered 0: whether a decoder error ended the data.
-    bool EndedShort() const { return endedShort_; }
-    // Moves to frame (seekable streams only); false when the move failed.
-    bool SeekFrame(std::uint64_t frame);
+    // PcmDecoder. The playable frames are those of all links, unknown for a
+    // stream that cannot seek until its end. The data ends short on a decoder error.
+    std::uint32_t Channels() const override { return format_.channels; }
+    std::uint32_t Rate() const override { return OpusFormat::kRate; }
+    std::uint32_t Bits() const override { return 16; }
+    bool Seekable() const override { return seekable_; }
+    std::optional<std::uint64_t> PlayableFrames() const override { return totalFrames_; }
+    std::size_t ReadPcm(std::uint8_t* out, std::size_t n) override;
+    bool EndedShort() const override { return endedShort_; }
+    bool SeekFrame(std::uint64_t frame) override;
 
 private:
     // Decodes the next piece into pending_; false at the end of the data.
