@@ -9,8 +9,7 @@ fuzz_prepare flacdec
 fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Iflacdec -Itests/support $(pkg-config --cflags flac) \
   fuzz/flacdec_fuzz.cpp flacdec/flac_decoder.cpp flacdec/flac_input.cpp flacdec/pcm_packing.cpp \
-  flacdec/text_info.cpp modkit/byte_input.cpp modkit/caller_input.cpp modkit/vorbis_comment_fields.cpp \
-  modkit/text_fields.cpp platform/wide_text.cpp tests/support/memory_stream.cpp \
+  flacdec/text_info.cpp modkit/vorbis_comment_fields.cpp "${module_input_sources[@]}" \
   $(pkg-config --libs flac) -o "$out/flacdec_fuzz"
 # Seed with small real files behind the option byte: mono 8-bit, stereo
 # 16-bit with tags, 5.1 24-bit, Ogg FLAC, and one without a length.

@@ -8,8 +8,7 @@ source fuzz/common.sh
 fuzz_prepare mp3dec
 fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Imp3dec -Itests/support $(pkg-config --cflags libmpg123) \
-  fuzz/mp3dec_fuzz.cpp $(ls mp3dec/*.cpp | grep -v module_entry) modkit/byte_input.cpp modkit/caller_input.cpp modkit/decoded_stream.cpp \
-  modkit/text_fields.cpp platform/wide_text.cpp tests/support/memory_stream.cpp \
+  fuzz/mp3dec_fuzz.cpp $(ls mp3dec/*.cpp | grep -v module_entry) "${module_input_sources[@]}" \
   $(pkg-config --libs libmpg123) -o "$out/mp3dec_fuzz"
 # Seed with small real streams behind the option byte: MPEG-1, 2 and 2.5
 # layer III with and without a Xing header, layer II, and ID3v2 and ID3v1 tags.

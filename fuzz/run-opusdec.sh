@@ -8,10 +8,8 @@ source fuzz/common.sh
 fuzz_prepare opusdec
 fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Iopusdec -Itests/support $(pkg-config --cflags opusfile ogg) \
-  fuzz/opusdec_fuzz.cpp opusdec/link_layout.cpp opusdec/opus_file_decoder.cpp opusdec/opus_input.cpp \
-  opusdec/text_info.cpp modkit/caller_input.cpp modkit/ogg_end_check.cpp modkit/byte_input.cpp \
-  modkit/text_fields.cpp modkit/vorbis_channel_order.cpp modkit/vorbis_comment_fields.cpp \
-  platform/wide_text.cpp tests/support/memory_stream.cpp \
+  fuzz/opusdec_fuzz.cpp opusdec/link_layout.cpp opusdec/opus_file_decoder.cpp opusdec/text_info.cpp \
+  "${module_input_sources[@]}" "${ogg_input_sources[@]}" \
   $(pkg-config --libs opusfile ogg) -o "$out/opusdec_fuzz"
 # Seed with small real files behind the option byte, so that the fuzzer
 # starts past the Opus headers: mono, stereo with tags, 5.1 with a page every
