@@ -9,8 +9,6 @@
 namespace vorbdec {
 
 using dmkit::ByteSource;
-using dmkit::OpenCallbackSource;
-using dmkit::OpenFileSource;
 
 // libvorbisfile's view of a source (the source is the datasource). A source
 // that cannot seek gets no seek or tell function, so the decoder treats it as
