@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "input_problem.h"
+#include "standard_streams.h"
 #include "temporary_output.h"
 #include "written_wav.h"
 
@@ -40,6 +41,10 @@ std::string Seconds(double seconds) {
     std::snprintf(text, sizeof text, "%.1f s", seconds);
     return text;
 }
+
+// What is wrong with the input that no module could change, "" when nothing
+// is known (standard input is whatever it brings).
+std::string ProblemOf(const std::string& input) { return IsStandardInput(input) ? std::string() : InputProblem(input); }
 
 // Waits until the playback left the playing and paused modes; answers the mode it ended in.
 std::uint8_t WaitForEnd(player::TVxPlayer& player, const ConversionHooks& hooks) {
@@ -87,6 +92,44 @@ FileOutcome Failed(const Failure& failure) {
 }
 
 // "converted only up to 10.0 s of 20.0 s", or "... (length unknown)".
+std::string ReachedText(double writtenSeconds, std::int32_t durationMs);
+
+FileOutcome ToStandardOutput(player::TVxPlayer& player, std::vector<std::string> modules, const std::string& input,
+                             const ConversionHooks& hooks, std::unique_lock<std::mutex>& turn) {
+    StandardOutputWav output(player);
+    if (IsStandardInput(input)) {
+        ReadFromStandardInput(player);
+        // What a module read of a pipe is gone for the next one.
+        if (!StandardInputCanSeek() && modules.size() > 1) modules.resize(1);
+    }
+    if (auto failure = OpenWithFirstReader(player, modules, input, hooks, &turn)) return *failure;
+    const std::int32_t durationMs = player.GetDuration();
+    if (durationMs < 0) player.ReadModuleLastError();
+    output.SetExpectedLength(durationMs);
+    const std::int32_t code = PlayToEnd(player, hooks);
+    const bool written = output.Finish();
+    FileOutcome outcome;
+    Failure failure;
+    if (code == 0 && written) {
+        outcome.status = FileOutcome::Status::Converted;
+        return outcome;
+    }
+    if (code == 0 || code == errOutput || !written) {
+        failure = ModuleFailure(errOutput, "cannot write standard output: " + output.Problem());
+    } else if (code == errInput && output.dataBytes() > 0) {
+        failure = OwnFailure(input, ReachedText(output.Seconds(), durationMs) + ": " +
+                                        player::TVxaException(errInput).what());
+        outcome.status = FileOutcome::Status::Partial;
+    } else if (code < 0) {
+        failure = OwnFailure(input, "the conversion did not finish");
+    } else {
+        failure = ModuleFailure(static_cast<std::uint8_t>(code));
+    }
+    outcome.cause = failure.cause;
+    outcome.error = failure.error;
+    return outcome;
+}
+
 std::string ReachedText(double writtenSeconds, std::int32_t durationMs) {
     const std::string reached = "converted only up to " + Seconds(writtenSeconds);
     return durationMs > 0 ? reached + " of " + Seconds(durationMs / 1000.0) : reached + " (length unknown)";
@@ -109,7 +152,8 @@ FileOutcome ConvertFile(player::TVxPlayer& player, const std::vector<std::string
     // Declared first: the module's turn lasts until it is unloaded.
     std::unique_lock<std::mutex> turn;
     try {
-        outcome = Convert(player, modules, input, output, hooks, turn);
+        outcome = output == kStandardOutputName ? ToStandardOutput(player, modules, input, hooks, turn)
+                                                : Convert(player, modules, input, output, hooks, turn);
     } catch (const player::TVxaException& e) {
         outcome.cause = e.what();
         outcome.error = std::current_exception();
@@ -148,10 +192,15 @@ std::optional<FileOutcome> OpenWithFirstReader(player::TVxPlayer& player, const 
             }
             tried += (tried.empty() ? "" : ", ") + player.ModuleName();
             player.UnloadModule();
+            // A file missing, empty or no file at all is read by no other
+            // module either: the next ones are not even loaded.
+            if (const std::string problem = ProblemOf(input); !problem.empty()) {
+                return Failed(ModuleFailure(errInput, problem));
+            }
         }
     }
     if (modules.empty()) return Failed(OwnFailure(input, "no decoder module reads this kind of file"));
-    const std::string problem = InputProblem(input);
+    const std::string problem = ProblemOf(input);
     return Failed(ModuleFailure(errInput, problem.empty() ? "no module can read it (tried " + tried + "): " +
                                                                  player::TVxaException(errInput).what()
                                                            : problem));
@@ -177,7 +226,7 @@ FileOutcome FinishFileOutput(std::int32_t code, std::int32_t durationMs, const s
                 output.Commit();
                 outcome.status = FileOutcome::Status::Partial;
             } else {
-                const std::string problem = InputProblem(input);
+                const std::string problem = ProblemOf(input);
                 failure = problem.empty() ? ModuleFailure(errInput) : ModuleFailure(errInput, problem);
             }
         } else if (code == errOutput) {

@@ -54,7 +54,8 @@ class TemporaryOutput;
 // -1, 8 buffers of 8196 bytes, priority 1), written while no module is loaded.
 void PrepareFileConversion(player::TVxPlayer& player);
 
-// Converts input into the WAV file output. modules are module files in the
+// Converts input into the WAV file output; input "-" is standard input,
+// output "-" standard output (standard_streams.h). modules are module files in the
 // order to try them: the next is tried only when one refuses the input with
 // errInput while opening it. The player is prepared (PrepareFileConversion);
 // each module is loaded afresh and unloaded at the end.

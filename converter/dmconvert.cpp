@@ -1,6 +1,7 @@
 // dmconvert [-j N] [-o DIR] [-k] [-q] FILE...: converts audio files to WAV
 // files, each with a decoder module that claims its extension, several files
-// at a time (dmconvert_options.cpp has the whole usage text).
+// at a time; dmconvert -c FILE writes one to standard output
+// (dmconvert_options.cpp has the whole usage text).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "module_instances.h"
 #include "ordered_batch.h"
 #include "program_dir.h"
+#include "standard_streams.h"
 #include "temporary_output.h"
 #include "termination_cleanup.h"
 
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
     converter::DmconvertOptions options;
     if (const int status = converter::ParseDmconvertArguments(argc, argv, options); status >= 0) return status;
     const std::string programDir = platform::ProgramDirectory();
-    Report report(options.quiet);
+    // Standard output carries the WAV alone.
+    Report report(options.quiet || options.toStandardOutput);
     if (!options.outputFolder.empty()) {
         if (const std::string problem = FolderProblem(options.outputFolder); !problem.empty()) {
             report.Failure(options.outputFolder, problem);
@@ -129,7 +132,10 @@ int main(int argc, char** argv) {
     // Refusals first, before anything is converted.
     std::vector<PlannedFile> plan;
     std::size_t refused = 0;
-    for (auto& file : converter::PlanBatch(options.files, options.outputFolder)) {
+    auto planned = options.toStandardOutput
+                       ? std::vector<PlannedFile>{{options.files[0], converter::kStandardOutputName, {}}}
+                       : converter::PlanBatch(options.files, options.outputFolder);
+    for (auto& file : planned) {
         if (file.refusal.empty()) {
             plan.push_back(std::move(file));
             continue;
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
     if (refused > 0 && !options.keepGoing) return 1;
 
     const converter::ModuleChoice modules(programDir);
+    for (const auto& warning : modules.Warnings()) report.Note("warning: skipped " + warning);
     const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
     converter::ModuleInstances instances;
     std::vector<FileProgress> progress(plan.size());

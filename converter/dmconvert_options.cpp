@@ -11,10 +11,11 @@
 
 namespace converter {
 
-const char* const kDmconvertSynopsis = "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE...";
+const char* const kDmconvertSynopsis = "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE... | dmconvert -c FILE";
 
 const char* const kDmconvertUsage =
     "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE...\n"
+    "       dmconvert -c FILE > OUT.wav\n"
     "\n"
     "Converts each FILE into a WAV file of the same name beside it\n"
     "(song.ogg -> song.wav) with a decoder module that claims the file's\n"
@@ -31,7 +32,12 @@ const char* const kDmconvertUsage =
     "fails midway keeps what was converted up to there (and is reported).\n"
     "Two files that would write the same WAV file, and a WAV file that would\n"
     "overwrite a FILE, are refused before anything is converted.\n"
+    "A FILE without an extension the modules claim goes to the modules that\n"
+    "recognise files by their content. FILE - is standard input.\n"
     "\n"
+    "  -c, --stdout        write the WAV of the one FILE to standard output\n"
+    "                      (messages go to standard error); on a pipe the\n"
+    "                      header has the streaming sizes (0xFFFFFFFF)\n"
     "  -j, --jobs N        convert N files at a time (default: the number of\n"
     "                      processors)\n"
     "  -o, --output DIR    write the WAV files into the folder DIR\n"
@@ -80,6 +86,8 @@ int ParseDmconvertArguments(int argc, char** argv, DmconvertOptions& options) {
         }
         if (arg == "-k" || arg == "--keep-going") {
             options.keepGoing = true;
+        } else if (arg == "-c" || arg == "--stdout") {
+            options.toStandardOutput = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (arg.rfind("-j", 0) == 0 || arg.rfind("--jobs", 0) == 0) {
@@ -99,6 +107,11 @@ int ParseDmconvertArguments(int argc, char** argv, DmconvertOptions& options) {
         }
     }
     if (options.files.empty()) return RefuseCommandLine(kDmconvertSynopsis);
+    if (options.toStandardOutput && options.files.size() > 1) return Refuse("-c converts one FILE");
+    if (options.toStandardOutput && !options.outputFolder.empty()) return Refuse("-c and -o exclude each other");
+    for (const auto& file : options.files) {
+        if (file == "-" && !options.toStandardOutput) return Refuse("standard input (-) converts only with -c");
+    }
     return -1;
 }
 

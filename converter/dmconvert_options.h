@@ -12,6 +12,7 @@ struct DmconvertOptions {
     unsigned jobs = 0;         // 0: one per processor this program may use
     bool keepGoing = false;
     bool quiet = false;
+    bool toStandardOutput = false;  // -c: the one FILE's WAV goes to standard output
 };
 
 extern const char* const kDmconvertSynopsis;  // the first line of the usage

@@ -20,6 +20,9 @@ public:
     std::vector<std::string> For(const std::string& file) const;
     // Why no module is tried for the file.
     std::string NoneCause(const std::string& file) const;
+    // "file: why" for each module file found unusable by this look (once:
+    // the registry remembers it).
+    const std::vector<std::string>& Warnings() const { return catalog_.Warnings(); }
 
 private:
     std::vector<std::string> folders_;

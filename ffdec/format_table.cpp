@@ -55,7 +55,8 @@ std::string ExtensionPattern() {
         pattern += "*.";
         pattern += format.extension;
     }
-    return pattern;
+    // FFmpeg probes what it opens: files of any other name are offered too.
+    return pattern + ";*";
 }
 
 }  // namespace ffdec

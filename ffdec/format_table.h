@@ -23,7 +23,8 @@ const std::vector<ClaimedFormat>& KnownFormats();
 // Whether the linked FFmpeg has the format's demuxer and decoder.
 bool Readable(const ClaimedFormat& format);
 
-// The DmGetExts text: "*.mp3;*.flac;..." of the readable formats.
+// The DmGetExts text: "*.mp3;*.flac;...;*" of the readable formats, and "*"
+// for the files FFmpeg recognises by their content.
 std::string ExtensionPattern();
 
 }  // namespace ffdec

@@ -171,7 +171,9 @@ typedef struct DmTextInfo {
 typedef DmBool (DM_CALL *InputOpenCallback)(void *CallbackContext, int32_t *StreamData, DmBool *CanSetPos);
 /* Close the stream; the result is ignored. Caller's thread, inside DmClose. */
 typedef DmBool (DM_CALL *InputCloseCallback)(void *CallbackContext, int32_t StreamData);
-/* Write the stream's size in bytes. */
+/* Write the stream's size in bytes. A stream that cannot seek (CanSetPos
+ * false, a pipe) may write -1: size not known; the Ogg Vorbis and FFmpeg
+ * modules then read it to its end, the wave module refuses it. */
 typedef DmBool (DM_CALL *InputGetSizeCallback)(void *CallbackContext, int32_t StreamData, int32_t *Size);
 /* SeekMode 0: move to byte offset *NewPos from the stream's start.
  * SeekMode 1 (called with *NewPos 0): write the current byte offset. */
@@ -212,6 +214,9 @@ DM_EXPORT_ATTR int32_t DM_CALL DmGetVersion(void);
  * Ask with a null buffer, allocate len + 1 bytes, ask again with that size.
  * The caller owns the buffer. No handle; always allowed. */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetName(char *Buffer, uint32_t *Size);
+/* "*.ogg;*.oga": the file name patterns the module reads. A "*" entry says
+ * that the module also recognises files by their content: hosts offer it the
+ * files whose name no module claims (no extension, an unknown one). */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetExts(char *Buffer, uint32_t *Size);
 DM_EXPORT_ATTR DmBool DM_CALL DmGetAbout(char *Buffer, uint32_t *Size);
 

@@ -23,7 +23,10 @@ CallerInput::CallerInput(StreamSettings& s, Seeking seeking) : s_(s) {
         throw ModuleError(errInput, "input open callback refused");
     }
     s.CanSetPos = canSetPos != 0;
-    if (!Size()) {
+    // A stream read front to back (a pipe) may not know its size: it answers
+    // -1, which only a module that can do without seeking accepts.
+    std::int32_t size = 0;
+    if (s.GetSizeCallback(s.InUserData, s.StreamData, &size) == 0 || (size < 0 && seeking == Seeking::Required)) {
         Close();
         throw ModuleError(errInput, "input size callback refused");
     }

@@ -18,7 +18,8 @@ public:
     // settings), then the size callback. Throws ModuleError(errNoCallback)
     // when the open, size or read callback is missing (or the seek callback
     // when seeking is required), ModuleError(errInput) when the open or the
-    // size callback refuses.
+    // size callback refuses (or, when seeking is required, answers a
+    // negative size; otherwise that is a size not known).
     CallerInput(StreamSettings& settings, Seeking seeking);
     ~CallerInput() { Close(); }
     CallerInput(const CallerInput&) = delete;

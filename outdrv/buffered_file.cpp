@@ -21,6 +21,15 @@ bool BufferedFile::Create(const std::string& path) {
     return !failed_;
 }
 
+bool BufferedFile::Adopt(int fd) {
+    Close();
+    fd_ = fd;
+    failed_ = fd_ < 0;
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    return !failed_;
+}
+
 bool BufferedFile::Append(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0 && !failed_) {

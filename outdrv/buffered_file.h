@@ -22,6 +22,8 @@ public:
 
     // Creates the file, or truncates an existing one.
     bool Create(const std::string& path);
+    // Takes over an open descriptor (closed by Close); fd < 0 is a failure.
+    bool Adopt(int fd);
     bool Append(const void* data, std::size_t size);
     bool Flush();
     // Overwrites bytes already on disk; call after Flush.

@@ -92,6 +92,12 @@ WavFormat WavFormatFor(std::uint32_t channels, std::uint32_t sampleRate, std::ui
     return f;
 }
 
+std::optional<std::uint64_t> ExpectedDataBytes(std::optional<std::uint32_t> lengthMs, const WavFormat& format) {
+    if (!lengthMs) return std::nullopt;
+    const double bytes = static_cast<double>(*lengthMs) / 1000.0 * format.blockAlign * format.samplesPerSecond;
+    return bytes >= 0x1p63 ? UINT64_MAX : static_cast<std::uint64_t>(bytes) + 1;
+}
+
 bool WavWriter::MayOutgrowRiff(std::optional<std::uint64_t> expectedDataBytes) const {
     if (!expectedDataBytes) return true;
     const std::uint64_t margin = *expectedDataBytes / 4;
@@ -100,14 +106,24 @@ bool WavWriter::MayOutgrowRiff(std::optional<std::uint64_t> expectedDataBytes) c
 }
 
 bool WavWriter::Open(const std::string& path, const WavFormat& format, bool reserveDs64) {
+    streaming_ = false;
+    return file_.Create(path) && WriteHeader(format, reserveDs64);
+}
+
+bool WavWriter::Open(int fd, const WavFormat& format, bool canSeekBack, bool reserveDs64) {
+    streaming_ = !canSeekBack;
+    return file_.Adopt(fd) && WriteHeader(format, reserveDs64 && canSeekBack);
+}
+
+bool WavWriter::WriteHeader(const WavFormat& format, bool reserveDs64) {
     dataBytes_ = 0;
     handedBytes_ = 0;
     blockAlign_ = format.blockAlign != 0 ? format.blockAlign : 1;
     ds64Reserved_ = reserveDs64;
-    if (!file_.Create(path)) return false;
+    const std::uint32_t unknownSize = streaming_ ? 0xFFFFFFFFu : 0;
     LittleEndian header;
     header.Text("RIFF");
-    header.U32(0);
+    header.U32(unknownSize);
     header.Text("WAVE");
     if (reserveDs64) {
         header.Text("JUNK");
@@ -116,13 +132,13 @@ bool WavWriter::Open(const std::string& path, const WavFormat& format, bool rese
     }
     PutFmtChunk(header, format);
     header.Text("data");
-    header.U32(0);
+    header.U32(unknownSize);
     headerSize_ = static_cast<std::uint32_t>(header.bytes().size());
     return file_.Append(header.bytes().data(), header.bytes().size());
 }
 
 bool WavWriter::Append(const std::uint8_t* block, std::uint32_t size) {
-    if (!ds64Reserved_ && RiffSizeFor(dataBytes_ + size) > maxSize32_) return false;
+    if (!ds64Reserved_ && !streaming_ && RiffSizeFor(dataBytes_ + size) > maxSize32_) return false;
     handedBytes_ += size;
     if (!file_.Append(block, size)) return false;
     dataBytes_ += size;
@@ -161,6 +177,7 @@ bool WavWriter::Finish() {
     const bool odd = (dataBytes_ & 1) != 0;
     const std::uint8_t pad = 0;
     bool ok = (!odd || file_.Append(&pad, 1)) && file_.Flush();
+    if (streaming_) return file_.Close() && ok;
     for (const Patch& p : SizePatches(dataBytes_, RiffSizeFor(dataBytes_))) {
         ok = ok && file_.WriteAt(p.offset, p.bytes.data(), p.bytes.size());
     }

@@ -8,7 +8,9 @@
 // that players know the layout. When the data may outgrow the 32-bit sizes,
 // a 28-byte "JUNK" chunk ahead of "fmt " keeps room for a "ds64" chunk: a
 // file whose data did outgrow them becomes RF64 at Finish (EBU Tech 3306),
-// one that did not stays RIFF with the JUNK chunk in it.
+// one that did not stays RIFF with the JUNK chunk in it. A stream that cannot
+// seek back (a pipe) gets the sizes that readers take as "up to the end of
+// the data", 0xFFFFFFFF, as ffmpeg writes them to a pipe, and no patch.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,10 @@ WavFormat WavFormatFor(std::uint32_t channels, std::uint32_t sampleRate, std::ui
 // more); 0 for other counts.
 std::uint32_t DefaultChannelMask(std::uint32_t channels);
 
+// The data bytes of a stream of lengthMs (a byte over, for the rounding);
+// nothing when the length is not known.
+std::optional<std::uint64_t> ExpectedDataBytes(std::optional<std::uint32_t> lengthMs, const WavFormat& format);
+
 class WavWriter {
 public:
     static constexpr std::uint32_t kPlainHeaderSize = 46;
@@ -59,6 +65,10 @@ public:
     // Creates (or truncates) the file and writes the header with zero sizes;
     // reserveDs64 keeps room for the 64-bit sizes.
     bool Open(const std::string& path, const WavFormat& format, bool reserveDs64 = false);
+    // The same into an open descriptor, which the writer takes over (closed
+    // at Finish). canSeekBack: the descriptor is a file at its start, whose
+    // header Finish patches; otherwise the header has the streaming sizes.
+    bool Open(int fd, const WavFormat& format, bool canSeekBack, bool reserveDs64 = false);
     // False when the file cannot take the block: a write failed, or the data
     // would outgrow what the header's sizes can count (nothing of it is written).
     bool Append(const std::uint8_t* block, std::uint32_t size);
@@ -83,11 +93,13 @@ private:
     // The writes that put these sizes in the header, the "RF64" id last.
     std::vector<Patch> SizePatches(std::uint64_t dataSize, std::uint64_t riffSize) const;
     void DescribeWhatReachedTheFile();
+    bool WriteHeader(const WavFormat& format, bool reserveDs64);
 
     BufferedFile file_;
     std::uint64_t maxSize32_;
     std::uint32_t headerSize_ = kPlainHeaderSize;
     bool ds64Reserved_ = false;
+    bool streaming_ = false;  // the header keeps its streaming sizes
     std::uint64_t dataBytes_ = 0;    // taken
     std::uint64_t handedBytes_ = 0;  // given to the file, a failed block included
     std::uint16_t blockAlign_ = 1;

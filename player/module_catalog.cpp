@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
-#include "dmod.h"
-#include "dynlib.h"
+#include "module_learning.h"
+#include "module_registry.h"
 #include "paths.h"
 
 namespace player {
@@ -21,20 +22,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// One text of the size-query protocol; false when the module refuses it.
-bool QueryText(DmTextFn query, std::string& text) {
-    uint32_t size = 0;
-    query(nullptr, &size);
-    // A module answering an absurd length is refused rather than trusted.
-    if (size >= (1u << 20)) return false;
-    std::string buffer(size + 1, '\0');
-    uint32_t capacity = size + 1;
-    if (!query(buffer.data(), &capacity)) return false;
-    buffer.resize(std::min(capacity, size));
-    text = buffer;
-    return true;
 }
 
 void AddFolder(std::vector<std::string>& folders, std::set<std::string>& seen, const std::string& folder) {
@@ -53,6 +40,18 @@ std::vector<std::string> ModuleFilesIn(const std::string& folder) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// The ';'-separated entries of a DmGetExts text, without blanks around them.
+std::vector<std::string> PatternEntries(const std::string& pattern) {
+    std::vector<std::string> entries;
+    std::istringstream parts(pattern);
+    for (std::string part; std::getline(parts, part, ';');) {
+        part.erase(0, part.find_first_not_of(" \t"));
+        part.erase(part.find_last_not_of(" \t") + 1);
+        entries.push_back(part);
+    }
+    return entries;
 }
 
 std::string ExtensionOf(const std::string& fileName) {
@@ -81,55 +80,82 @@ std::vector<std::string> ModuleSearchFolders(const std::string& programDir,
 
 std::vector<std::string> ParseExtensions(const std::string& pattern) {
     std::vector<std::string> extensions;
-    std::istringstream parts(pattern);
-    for (std::string part; std::getline(parts, part, ';');) {
-        part.erase(0, part.find_first_not_of(" \t"));
-        part.erase(part.find_last_not_of(" \t") + 1);
+    for (auto part : PatternEntries(pattern)) {
         if (part.rfind("*.", 0) == 0) part.erase(0, 2);
         if (!part.empty() && part != "*") extensions.push_back(Lower(part));
     }
     return extensions;
 }
 
+bool ProbesContent(const std::string& pattern) {
+    const auto entries = PatternEntries(pattern);
+    return std::any_of(entries.begin(), entries.end(), [](const std::string& entry) { return entry == "*" || entry == "*.*"; });
+}
+
 ModuleCatalog ModuleCatalog::Scan(const std::vector<std::string>& folders) {
+    const std::string registryFile = ModuleRegistryPath();
+    std::map<std::string, LearnedModule> known;
+    if (!registryFile.empty()) {
+        for (auto& entry : ReadModuleRegistry(registryFile)) known.emplace(entry.path, std::move(entry));
+    }
+    bool changed = false;
     ModuleCatalog catalog;
     std::set<std::string> seenFiles;
     for (const auto& folder : folders) {
         for (const auto& file : ModuleFilesIn(folder)) {
             if (!seenFiles.insert(file).second) continue;
             const std::string path = platform::JoinPath(folder, file);
-            platform::DynamicLibrary library;
-            if (!library.Load(path)) {
-                catalog.skipped_.push_back(path + ": " + library.error());
-                continue;
+            ModuleFileStamp stamp;
+            if (!StampModuleFile(path, stamp)) continue;
+            auto entry = known.find(path);
+            if (entry == known.end() || !(entry->second.stamp == stamp)) {
+                LearnedModule learned = LearnModule(path, stamp);
+                if (!learned.learned) catalog.warnings_.push_back(path + ": " + learned.failure);
+                entry = known.insert_or_assign(path, std::move(learned)).first;
+                changed = true;
             }
-            auto name = reinterpret_cast<DmTextFn>(library.Symbol("DmGetName"));
-            auto exts = reinterpret_cast<DmTextFn>(library.Symbol("DmGetExts"));
-            ModuleInfo info{path, {}, {}};
-            std::string pattern;
-            if (name == nullptr || exts == nullptr || !QueryText(name, info.name) || !QueryText(exts, pattern)) {
-                catalog.skipped_.push_back(path + ": not a decoder module");
-                continue;
+            const LearnedModule& module = entry->second;
+            if (module.learned) {
+                catalog.modules_.push_back(
+                    {path, module.name, module.extensions, module.version, module.about, module.probesContent});
+            } else {
+                catalog.skipped_.push_back(path + ": " + module.failure);
             }
-            info.extensions = ParseExtensions(pattern);
-            catalog.modules_.push_back(std::move(info));
         }
     }
+    // Entries of other programs' folders stay while their files do.
+    std::vector<LearnedModule> entries;
+    for (auto& [path, entry] : known) {
+        ModuleFileStamp stamp;
+        if (StampModuleFile(path, stamp) && stamp == entry.stamp) {
+            entries.push_back(std::move(entry));
+        } else {
+            changed = true;
+        }
+    }
+    if (changed && !registryFile.empty()) WriteModuleRegistry(registryFile, entries);
     return catalog;
 }
 
 std::vector<ModuleInfo> ModuleCatalog::CandidatesFor(const std::string& fileName, ModuleUse use) const {
     const std::string extension = ExtensionOf(fileName);
     std::vector<ModuleInfo> candidates;
-    if (extension.empty()) return candidates;
     for (const auto& module : modules_) {
         const auto& exts = module.extensions;
-        if (std::find(exts.begin(), exts.end(), extension) != exts.end()) candidates.push_back(module);
+        if (!extension.empty() && std::find(exts.begin(), exts.end(), extension) != exts.end()) {
+            candidates.push_back(module);
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const ModuleInfo& a, const ModuleInfo& b) {
         if (a.extensions.size() != b.extensions.size()) return a.extensions.size() < b.extensions.size();
         return a.name < b.name;
     });
+    if (candidates.empty()) {
+        std::copy_if(modules_.begin(), modules_.end(), std::back_inserter(candidates),
+                     [](const ModuleInfo& module) { return module.probesContent; });
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const ModuleInfo& a, const ModuleInfo& b) { return a.name < b.name; });
+    }
     if (use == ModuleUse::FileConversion) {
         std::stable_partition(candidates.begin(), candidates.end(), [](const ModuleInfo& module) {
             const std::string file = std::filesystem::path(module.path).filename().string();

@@ -14,6 +14,7 @@ packages=(
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core
   python3
+  dpkg-dev file
   time
 )
 

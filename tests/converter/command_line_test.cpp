@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "output_name.h"
 #include "stream_fixture.h"
 #include "temp_dir.h"
+#include "wav_file.h"
 
 extern char** environ;
 
@@ -116,6 +118,91 @@ TEST(CommandLine, FindsModulesInTheFoldersOfDmodPath) {
     EXPECT_TRUE(WavData(dir.File("x.wav")) == StreamPcm(1000));
 }
 
+// The libraries the process pid loaded, from the loader's trace of it
+// (LD_DEBUG=files): the lines "  PID:\tfile=NAME [0];  needed by ...".
+std::set<std::string> LoadedBy(const std::string& trace, const std::string& pid) {
+    std::set<std::string> files;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, pid.size() + 1, pid + ":") != 0) continue;
+        const auto file = line.find("file=");
+        if (file != std::string::npos) files.insert(line.substr(file + 5, line.find_first_of(" [", file) - file - 5));
+    }
+    return files;
+}
+
+// With every module beside it, a conversion loads the one module that claims
+// the file and not the libraries the others bring (FFmpeg): the modules are
+// learned in processes of their own and then remembered in the registry. A
+// missing file is reported without trying the further modules.
+TEST(CommandLine, LoadsOnlyTheModuleThatClaimsTheFile) {
+    TempDir dir;
+    const std::string dmconvert =
+        PutProgram(dir, {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod", "asfdec.dmod", "libwmareader.so"});
+    MakeOgg(dir.File("a.ogg"), 1);
+    const struct {
+        const char* run;
+        const char* file;
+        int exitCode;
+    } runs[] = {{"learning", "a.ogg", 0}, {"from the registry", "a.ogg", 0}, {"a missing file", "missing.ogg", 1}};
+    for (const auto& [run, file, exitCode] : runs) {
+        TempDir trace;
+        const CommandRun conversion = RunCommand("DMOD_REGISTRY=" + dir.File("registry") + " LD_DEBUG=files LD_DEBUG_OUTPUT=" +
+                                                 trace.File("ld") + " " + dmconvert + " -o " + trace.path().string() +
+                                                 " " + dir.File(file));
+        EXPECT_EQ(conversion.exitCode, exitCode) << run << ": " << conversion.out;
+        std::size_t traced = 0;
+        for (const auto& entry : fs::directory_iterator(trace.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("ld.", 0) != 0) continue;
+            std::ifstream in(entry.path());
+            const std::set<std::string> loaded =
+                LoadedBy(std::string(std::istreambuf_iterator<char>(in), {}), name.substr(3));
+            if (!std::any_of(loaded.begin(), loaded.end(), [](const std::string& f) { return Contains(f, "vorbdec.dmod"); })) continue;
+            ++traced;
+            for (const auto& file : loaded) {
+                EXPECT_FALSE(Contains(file, "libavcodec") || Contains(file, "libavformat") || Contains(file, "ffdec.dmod") ||
+                             Contains(file, "asfdec.dmod"))
+                    << run << ": " << file;
+            }
+        }
+        EXPECT_EQ(traced, 1u) << run;
+    }
+}
+
+// A module that crashes when loaded is named in one warning, on the run that
+// first finds it, and the conversion goes on with the others.
+TEST(CommandLine, AModuleCrashingWhenLoadedIsSkippedWithOneWarning) {
+    TempDir dir;
+    const std::string dmconvert = "DMOD_REGISTRY=" + dir.File("registry") + " " + PutProgram(dir, {"vorbdec.dmod"});
+    fs::copy_file(TestModulePath("learning_crash_on_load.dmod"), dir.File("crash.dmod"));
+    MakeOgg(dir.File("a.ogg"), 1);
+    const std::string warning = "dmconvert: warning: skipped " + dir.File("crash.dmod") + ": crashed while being loaded";
+    for (const bool first : {true, false}) {
+        const CommandRun run = RunCommand(dmconvert + " -q " + dir.File("a.ogg"));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(Contains(run.out, warning), first) << run.out;
+        EXPECT_TRUE(WavData(dir.File("a.wav")) == ReferencePcm(dir.File("a.ogg")));
+    }
+}
+
+// A file without an extension, or with one no module claims, is read by the
+// module that recognises it by its content.
+TEST(CommandLine, ContentDecidesWhereTheNameDoesNot) {
+    TempDir dir;
+    const Bytes pcm = PatternBytes(4 * 4410);
+    for (const char* name : {"tone", "tone.data"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir.File(name), CanonicalWav({}, pcm));
+        fs::create_directory(dir.File("out"));
+        const CommandRun run = RunCommand(kDmconvert + " -o " + dir.File("out") + " " + dir.File(name));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(WavData(dir.File("out/tone.wav")) == pcm);
+        fs::remove_all(dir.File("out"));
+    }
+}
+
 // A command line the program cannot act on gets one line that points to
 // --help, not the whole help; no file at all is such a command line.
 TEST(CommandLine, HelpAndCommandLineMistakes) {
@@ -127,8 +214,11 @@ TEST(CommandLine, HelpAndCommandLineMistakes) {
         std::string line;
     };
     const Case cases[] = {
-        {"", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE..."},
-        {"-k -q", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE..."},
+        {"", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE... | dmconvert -c FILE"},
+        {"-k -q", "usage: dmconvert [-j N] [-o DIR] [-k] [-q] FILE... | dmconvert -c FILE"},
+        {"-c a.ogg b.ogg", "dmconvert: -c converts one FILE"},
+        {"-c -o . a.ogg", "dmconvert: -c and -o exclude each other"},
+        {"-", "dmconvert: standard input (-) converts only with -c"},
         {"--frobnicate x.ogg", "dmconvert: unknown option --frobnicate"},
         {"-j 0 x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},
         {"-j x x.ogg", "dmconvert: -j wants a number of files from 1 to 1024"},

@@ -77,8 +77,8 @@ TEST_F(DmplayPiped, EachFailedFileGetsItsMessageWhileTheOthersPlay) {
     EXPECT_TRUE(played[1].starts_with("Played " + last));
     const auto failures = Lines(run.err);
     ASSERT_EQ(failures.size(), 3u) << run.err;
-    EXPECT_TRUE(failures[0].starts_with("dmplay: " + unknown + ": no decoder module reads .xyz files (looked in "))
-        << failures[0];
+    // No module claims .xyz: the FFmpeg module, which recognises files by content, tries it.
+    EXPECT_EQ(failures[0], "dmplay: " + unknown + ": no module can read it (tried FFmpeg Audio): Input stream failure");
     EXPECT_EQ(failures[1], "dmplay: " + missing + ": No such file or directory");
     EXPECT_EQ(failures[2], "dmplay: " + damaged + ": no module can read it (tried Ogg Vorbis Audio, FFmpeg Audio): Input stream failure");
     EXPECT_EQ((run.out + run.err).find('\033'), std::string::npos);

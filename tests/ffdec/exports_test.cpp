@@ -42,7 +42,7 @@ TEST_F(FfmpegExports, Identity) {
     // fallbacks for the formats with a module of their own.
     EXPECT_EQ(Text(api.GetExts),
               "*.mp3;*.flac;*.opus;*.m4a;*.m4b;*.mp4;*.aac;*.mka;*.webm;*.wv;*.ape;*.tta;*.mp2;*.spx;*.aiff;*.aif;"
-              "*.aifc;*.au;*.caf;*.ac3;*.asf;*.w64;*.ogg;*.oga;*.wav");
+              "*.aifc;*.au;*.caf;*.ac3;*.asf;*.w64;*.ogg;*.oga;*.wav;*");
 }
 
 TEST(FormatTable, ClaimsOnlyWhatTheLinkedFfmpegReads) {

@@ -8,6 +8,7 @@
 
 #include "module_api.h"
 #include "module_catalog.h"
+#include "scoped_environment.h"
 #include "temp_dir.h"
 
 using namespace testing_support;
@@ -22,20 +23,6 @@ std::vector<std::string> NamesOf(const std::vector<player::ModuleInfo>& modules)
     for (const auto& m : modules) names.push_back(fs::path(m.path).filename().string());
     return names;
 }
-
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() { hadOld_ ? (void)::setenv(name_, old_.c_str(), 1) : (void)::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 // A folder with the two format modules, a general module (the scripted test
 // module claiming several formats) and a file that only looks like a module.
@@ -92,6 +79,27 @@ TEST_F(CatalogFolder, EarlierFolderHidesTheSameModuleFileLater) {
     EXPECT_EQ(player::FindModuleFile("riffdec.dmod", {later.path().string(), dir.path().string()}),
               later.File("riffdec.dmod"));
     EXPECT_EQ(player::FindModuleFile("missing.dmod", {dir.path().string()}), "");
+}
+
+// A file whose name no module claims goes to the modules that recognise
+// files by their content ("*" among their patterns): the FFmpeg module.
+TEST(ContentProbing, NamesNoModuleClaimsGoToTheModulesThatProbe) {
+    TempDir dir;
+    for (const char* module : {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod"}) fs::copy_file(BinPath(module), dir.File(module));
+    const auto catalog = ModuleCatalog::Scan({dir.path().string()});
+    const struct {
+        const char* file;
+        std::vector<std::string> modules;
+    } cases[] = {
+        {"song.ogg", {"vorbdec.dmod", "ffdec.dmod"}},
+        {"no-extension", {"ffdec.dmod"}},
+        {"notes.xyz", {"ffdec.dmod"}},
+        {".wav", {"ffdec.dmod"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NamesOf(catalog.CandidatesFor(c.file)), c.modules) << c.file;
+    EXPECT_TRUE(player::ProbesContent("*.mp3; * "));
+    EXPECT_TRUE(player::ProbesContent("*.*"));
+    EXPECT_FALSE(player::ProbesContent("*.mp3;*.x*"));
 }
 
 TEST(ModuleSearchFolders, ProgramFolderFirstThenExtraThenPathVariable) {

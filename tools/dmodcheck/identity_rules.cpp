@@ -106,7 +106,8 @@ void CheckExtsPatterns(Session& s) {
     text.resize(size);
     std::istringstream entries(text);
     for (std::string entry; std::getline(entries, entry, ';');) {
-        s.Expect(IsPattern(entry), "\"" + entry + "\" in \"" + text + "\" is no *.ext pattern");
+        // "*": the module also recognises files by their content.
+        s.Expect(entry == "*" || IsPattern(entry), "\"" + entry + "\" in \"" + text + "\" is no *.ext pattern");
     }
 }
 

@@ -36,6 +36,7 @@ int Run(const PlayOptions& options) {
     Display display(terminal, options.quiet);
     const auto folders = player::ModuleSearchFolders(platform::ProgramDirectory(), options.moduleFolders);
     const auto catalog = player::ModuleCatalog::Scan(folders);
+    for (const auto& warning : catalog.Warnings()) display.Error("warning: skipped " + warning);
     if (catalog.Modules().empty()) {
         display.Error("no decoder modules found in " + FolderList(folders));
         for (const auto& reason : catalog.Skipped()) display.Error("skipped " + reason);
