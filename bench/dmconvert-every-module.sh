@@ -26,8 +26,8 @@ if [ "${2:-}" = "--static-runtime" ]; then
   cmake --build "$out/static" --target "${targets[@]}" >/dev/null
   builds+=("$out/static")
 fi
-bench_music build/bench-vorbdec
-cp build/bench-vorbdec/music.ogg "$out/run/music.ogg"
+bench_music "$out"
+cp "$out/music.ogg" "$out/run/music.ogg"
 
 python3 - "$runs" "$out" "${builds[@]}" <<'PY'
 import os, statistics, subprocess, sys, time
@@ -41,11 +41,13 @@ for build in builds:
 commands['oggdec'] = ['oggdec', '-Q', '-o', out + '/run/oggdec.wav', out + '/run/music.ogg']
 
 def measure(argv):
+    """Exit status, user+system seconds (from the child's resource usage,
+    finer than /usr/bin/time's hundredths) and max RSS KiB of one run."""
     stats = out + '/run/time.txt'
-    status = subprocess.call(['/usr/bin/time', '-f', '%U %S %M', '-o', stats] + argv, env=env,
+    child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', stats] + argv, env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    user, system, rss = open(stats).read().split()[-3:]
-    return status, float(user) + float(system), int(rss)
+    _, status, usage = os.wait4(child.pid, 0)
+    return status, usage.ru_utime + usage.ru_stime, int(open(stats).read().split()[-1])
 
 for argv in commands.values():  # the registry is learned on the first run
     measure(argv)

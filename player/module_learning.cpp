@@ -62,6 +62,13 @@ std::string AskModule(const std::string& path) {
 }
 
 [[noreturn]] void RunChild(const std::string& path, int answerFd) {
+    // A crash ends the child by its signal, whatever handler the host (or a
+    // sanitizer) installed: the host names the signal.
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(signal, &action, nullptr);
+    }
     // Whatever the module prints at load time must not reach the host's
     // standard output (a WAV file may be written there).
     const int null = ::open("/dev/null", O_WRONLY);
