@@ -29,5 +29,11 @@ if [ -z "$(ls -A "$corpus")" ]; then
     done
   done
 fi
+# libopusfile 0.12 leaks the tags it parsed while opening a stream that it
+# then gives up on (opus_tags_parse inside op_open_callbacks; the module
+# frees what the library hands back); the leak is the library's. Only a full
+# unwind shows that libopusfile made the allocation.
+echo "leak:libopusfile.so" > "$out/lsan.supp"
+ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$out/lsan.supp \
 "$out/opusdec_fuzz" -max_total_time="$seconds" -max_len=32768 -timeout=20 -print_final_stats=1 \
   -artifact_prefix="$out/" "$corpus"
