@@ -18,3 +18,11 @@ fuzz_build() {
 
 # The FFmpeg decode layer, every piece of it, for the targets built over it.
 ffmedia_sources=(ffmedia/*.cpp)
+
+# What a decoder module's input is built on: the byte source, the decoded
+# stream and the text fields, with the caller's stream the targets feed.
+module_input_sources=(modkit/byte_input.cpp modkit/caller_input.cpp modkit/decoded_stream.cpp
+  modkit/text_fields.cpp platform/wide_text.cpp tests/support/memory_stream.cpp)
+# And for the modules over Ogg streams with Vorbis comments.
+ogg_input_sources=(modkit/ogg_end_check.cpp modkit/ogg_source.cpp modkit/vorbis_channel_order.cpp
+  modkit/vorbis_comment_fields.cpp)

@@ -8,9 +8,8 @@ source fuzz/common.sh
 fuzz_prepare vorbdec
 fuzz_build \
   -Imodapi -Imodkit -Imodbase -Iplatform -Ivorbdec -Itests/support $(pkg-config --cflags vorbisfile vorbis ogg) \
-  fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/channel_order.cpp vorbdec/ogg_end_check.cpp vorbdec/vorbis_decoder.cpp \
-  vorbdec/vorbis_input.cpp vorbdec/text_info.cpp modkit/caller_input.cpp modkit/text_fields.cpp \
-  platform/wide_text.cpp tests/support/memory_stream.cpp \
+  fuzz/vorbdec_fuzz.cpp vorbdec/byte_source.cpp vorbdec/vorbis_decoder.cpp vorbdec/text_info.cpp \
+  "${module_input_sources[@]}" "${ogg_input_sources[@]}" \
   $(pkg-config --libs vorbisfile vorbis ogg) -o "$out/vorbdec_fuzz"
 # Seed with small real files behind the target's three option bytes, so that
 # the fuzzer starts past the Vorbis headers: one and six channels, a chain

@@ -7,9 +7,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   libvorbis-dev vorbis-tools
+  libmpg123-dev mpg123
   ffmpeg libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  sox flac
-  opus-tools
+  sox flac libflac-dev
+  opus-tools libopusfile-dev
   libasound2-dev
   libzip-dev zip
   qt6-base-dev fonts-dejavu-core

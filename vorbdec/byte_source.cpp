@@ -1,64 +1,10 @@
 #include "byte_source.h"
 
 #include <cerrno>
-#include <cstdio>
-
-#include "caller_input.h"
-#include "module_error.h"
 
 namespace vorbdec {
 
 namespace {
-
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(std::FILE* file) : file_(file) {}
-    ~FileSource() override { std::fclose(file_); }
-
-    std::int64_t Read(void* buffer, std::size_t n) override {
-        const std::size_t got = std::fread(buffer, 1, n, file_);
-        return got == 0 && std::ferror(file_) ? -1 : static_cast<std::int64_t>(got);
-    }
-    bool Seek(std::int64_t offset, int whence) override {
-        return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
-    }
-    std::int64_t Tell() override { return ::ftello(file_); }
-    // A pipe also arrives here; its failing seek makes the decoder read it as a stream.
-    bool CanSeek() const override { return true; }
-
-private:
-    std::FILE* file_;
-};
-
-class CallbackSource final : public ByteSource {
-public:
-    // Seekable when the open callback says so and there is a seek callback.
-    explicit CallbackSource(dmkit::StreamSettings& s)
-        : input_(s, dmkit::CallerInput::Seeking::Optional), canSeek_(s.CanSetPos && input_.hasSeek()) {}
-
-    std::int64_t Read(void* buffer, std::size_t n) override { return input_.Read(buffer, n); }
-
-    bool Seek(std::int64_t offset, int whence) override {
-        std::int64_t target = offset;
-        if (whence == SEEK_CUR || whence == SEEK_END) {
-            const std::int64_t base = whence == SEEK_CUR ? Tell() : input_.Size().value_or(-1);
-            if (base < 0) return false;
-            target += base;
-        }
-        return input_.SeekTo(target);
-    }
-
-    std::int64_t Tell() override {
-        const auto offset = input_.Tell();
-        return offset.answered && offset.at >= 0 ? offset.at : -1;
-    }
-
-    bool CanSeek() const override { return canSeek_; }
-
-private:
-    dmkit::CallerInput input_;
-    bool canSeek_;
-};
 
 ByteSource& Of(void* datasource) { return *static_cast<ByteSource*>(datasource); }
 
@@ -79,19 +25,6 @@ int SeekFn(void* datasource, ogg_int64_t offset, int whence) {
 long TellFn(void* datasource) { return static_cast<long>(Of(datasource).Tell()); }
 
 }  // namespace
-
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr) throw dmkit::ModuleError(errInput, "cannot open input file");
-    return std::make_unique<FileSource>(file);
-}
-
-std::unique_ptr<ByteSource> OpenCallbackSource(dmkit::StreamSettings& s) {
-    s.CanSetPos = true;  // unless the open callback says otherwise
-    auto source = std::make_unique<CallbackSource>(s);
-    s.CanSetPos = source->CanSeek();
-    return source;
-}
 
 ov_callbacks DecoderCallbacks(const ByteSource& source) {
     if (!source.CanSeek()) return ov_callbacks{&ReadFn, nullptr, nullptr, nullptr};

@@ -1,42 +1,14 @@
-// The bytes an Ogg stream is read from: a file opened by name, or the
-// caller's open, size, seek, read and close callbacks. The decoder reads them
-// through libvorbisfile's callback table (DecoderCallbacks).
+// The bytes an Ogg stream is read from (a file or the caller's stream, see
+// byte_input.h), read by the decoder through libvorbisfile's callback table.
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <string>
 
 #include <vorbis/vorbisfile.h>
 
-#include "stream_settings.h"
+#include "byte_input.h"
 
 namespace vorbdec {
 
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Up to n bytes; -1 on a failure (0 is the end of the stream).
-    virtual std::int64_t Read(void* buffer, std::size_t n) = 0;
-    // whence as for fseek; false when the move failed.
-    virtual bool Seek(std::int64_t offset, int whence) = 0;
-    // Current offset from the stream's start, -1 when unknown.
-    virtual std::int64_t Tell() = 0;
-    // Whether the stream claims it can be repositioned.
-    virtual bool CanSeek() const = 0;
-};
-
-// Opens the named file read-only; throws ModuleError(errInput) on failure.
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
-
-// Opens the caller's stream: the open callback, then the size callback.
-// Throws ModuleError(errNoCallback) when the open, size or read callback is
-// missing and errInput when one refuses. A stream without a seek callback, or
-// whose open callback says it cannot seek, reads front to back only. The
-// source keeps a reference to settings and calls the close callback when
-// destroyed.
-std::unique_ptr<ByteSource> OpenCallbackSource(dmkit::StreamSettings& settings);
+using dmkit::ByteSource;
 
 // libvorbisfile's view of a source (the source is the datasource). A source
 // that cannot seek gets no seek or tell function, so the decoder treats it as

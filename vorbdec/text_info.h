@@ -7,9 +7,7 @@
 
 namespace vorbdec {
 
-// Title TITLE, author ARTIST, album ALBUM, copyright COPYRIGHT, description
-// DESCRIPTION or else COMMENT, genre GENRE, year DATE; the first comment of
-// each name, in UTF-8. Fields without a comment are empty.
+// The fields of dmkit::FillFromVorbisComments, from the first comment of each name.
 void FillTextInfo(DmTextInfo& info, vorbis_comment* comments);
 
 }  // namespace vorbdec

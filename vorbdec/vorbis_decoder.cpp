@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "channel_order.h"
+#include "vorbis_channel_order.h"
 #include "module_error.h"
 
 namespace vorbdec {
@@ -97,7 +97,7 @@ std::size_t VorbisDecoder::ReadPcm(std::uint8_t* out, std::size_t n) {
         if (got == OV_HOLE) continue;  // the library has moved past the gap
         if (got > 0 && (link == link_ || SameFormatAsFirst(ov_info(&file_, -1)))) {
             link_ = link;
-            VorbisToWavOrder(out, static_cast<std::size_t>(got), format_.channels);
+            dmkit::VorbisToWavOrder(out, static_cast<std::size_t>(got), format_.channels);
             return static_cast<std::size_t>(got);
         }
         ended_ = true;

@@ -15,6 +15,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "byte_source.h"
+#include "decoded_stream.h"
 
 namespace vorbdec {
 
@@ -26,33 +27,33 @@ struct VorbisFormat {
     std::uint32_t FrameBytes() const { return channels * 2; }
 };
 
-class VorbisDecoder {
+class VorbisDecoder final : public dmkit::PcmDecoder {
 public:
     // Starts decoding source from its current offset (the stream's start), at
     // the first sample. Throws ModuleError(errInput) when the stream is not Ogg
     // Vorbis or its first link cannot be decoded.
     explicit VorbisDecoder(ByteSource& source);
-    ~VorbisDecoder();
+    ~VorbisDecoder() override;
     VorbisDecoder(const VorbisDecoder&) = delete;
     VorbisDecoder& operator=(const VorbisDecoder&) = delete;
 
     const VorbisFormat& format() const { return format_; }
-    bool seekable() const { return seekable_; }
-    // Frames of the links that play (see above); nothing for a stream that
-    // cannot seek, whose length is known only at its end.
-    std::optional<std::uint64_t> PlayableFrames() const { return playableFrames_; }
-    // Whether a seekable stream goes on after its playable links.
-    bool MoreAfterPlayable() const { return moreAfterPlayable_; }
     vorbis_comment* Comments();  // the first link's
 
-    // Decodes up to n bytes (at least one frame) and returns how many arrived,
-    // whole frames; 0 once the data has ended, until the next seek.
-    std::size_t ReadPcm(std::uint8_t* out, std::size_t n);
-    // After ReadPcm answered 0: whether the data ended short of the stream's
-    // end (another format, a link that cannot be decoded, a decoder error).
-    bool EndedShort() const { return endedShort_; }
-    // Moves to frame (seekable streams only); false when the move failed.
-    bool SeekFrame(std::uint64_t frame);
+    // PcmDecoder. The playable frames are those of the links that play (see
+    // above), unknown for a stream that cannot seek until its end; more
+    // follows them when a seekable stream goes on after its playable links.
+    // The data ends short on another format, a link that cannot be decoded
+    // or a decoder error.
+    std::uint32_t Channels() const override { return format_.channels; }
+    std::uint32_t Rate() const override { return format_.rate; }
+    std::uint32_t Bits() const override { return 16; }
+    bool Seekable() const override { return seekable_; }
+    std::optional<std::uint64_t> PlayableFrames() const override { return playableFrames_; }
+    bool MoreAfterPlayable() const override { return moreAfterPlayable_; }
+    std::size_t ReadPcm(std::uint8_t* out, std::size_t n) override;
+    bool EndedShort() const override { return endedShort_; }
+    bool SeekFrame(std::uint64_t frame) override;
 
 private:
     bool SameFormatAsFirst(const vorbis_info* info) const;

@@ -22,7 +22,7 @@ namespace {
 
 // The modules we ship, one line each: the checker gets a sample in the first
 // format the module claims.
-const char* const kShippedModules[] = {"riffdec.dmod", "vorbdec.dmod", "ffdec.dmod", "asfdec.dmod"};
+const char* const kShippedModules[] = {"riffdec.dmod", "vorbdec.dmod", "flacdec.dmod", "ffdec.dmod", "asfdec.dmod"};
 
 // Four seconds of a tone, long enough for the reposition rule.
 std::string MakeSample(const TempDir& dir, const std::string& extension) {

@@ -38,7 +38,7 @@ TEST(DebianPackage, HoldsTheInstallDeclaresItsLibrariesAndRuns) {
     for (const std::string& file :
          {prefix + SDK_BIN_DIR + "/dmconvert", prefix + SDK_BIN_DIR + "/dmplay", prefix + SDK_BIN_DIR + "/converter",
           prefix + SDK_BIN_DIR + "/dmodinfo", prefix + SDK_BIN_DIR + "/dmodcheck", modules + "vorbdec.dmod",
-          modules + "ffdec.dmod", modules + "riffdec.dmod", modules + "asfdec.dmod", modules + "libwmareader.so",
+          modules + "flacdec.dmod", modules + "mp3dec.dmod", modules + "opusdec.dmod", modules + "ffdec.dmod", modules + "riffdec.dmod", modules + "asfdec.dmod", modules + "libwmareader.so",
           prefix + SDK_INCLUDE_DIR + "/dmod.h", prefix + SDK_LIB_DIR + "/pkgconfig/dmod.pc"}) {
         EXPECT_TRUE(Contains(contents.output, " " + file + "\n")) << file;
     }
@@ -48,7 +48,8 @@ TEST(DebianPackage, HoldsTheInstallDeclaresItsLibrariesAndRuns) {
     }
 
     const auto depends = RunProgram({"dpkg-deb", "--field", deb.string(), "Depends"});
-    for (const char* library : {"libvorbisfile3", "libavcodec", "libavformat", "libqt6widgets6", "libc6"}) {
+    for (const char* library : {"libvorbisfile3", "libflac", "libmpg123", "libopusfile0", "libavcodec", "libavformat", "libqt6widgets6",
+                                "libc6"}) {
         EXPECT_TRUE(Contains(depends.output, library)) << library << " in " << depends.output;
     }
 

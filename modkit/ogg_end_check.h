@@ -11,12 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <ogg/ogg.h>
 
-#include "byte_source.h"
+#include "byte_input.h"
 
-namespace vorbdec {
+namespace dmkit {
 
 class OggEndCheck {
 public:
@@ -49,10 +50,11 @@ public:
     bool Seek(std::int64_t offset, int whence) override { return inner_.Seek(offset, whence); }
     std::int64_t Tell() override { return inner_.Tell(); }
     bool CanSeek() const override { return false; }
+    std::optional<std::int64_t> Size() override { return inner_.Size(); }
 
 private:
     ByteSource& inner_;
     OggEndCheck& check_;
 };
 
-}  // namespace vorbdec
+}  // namespace dmkit

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace vorbdec {
+namespace dmkit {
 
 OggEndCheck::OggEndCheck() { ogg_sync_init(&sync_); }
 
@@ -53,4 +53,4 @@ std::int64_t CheckedSource::Read(void* buffer, std::size_t n) {
     return got;
 }
 
-}  // namespace vorbdec
+}  // namespace dmkit

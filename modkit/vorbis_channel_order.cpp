@@ -1,9 +1,9 @@
-#include "channel_order.h"
+#include "vorbis_channel_order.h"
 
 #include <array>
 #include <cstring>
 
-namespace vorbdec {
+namespace dmkit {
 
 namespace {
 
@@ -42,4 +42,4 @@ void VorbisToWavOrder(std::uint8_t* pcm, std::size_t bytes, std::uint32_t channe
     }
 }
 
-}  // namespace vorbdec
+}  // namespace dmkit
