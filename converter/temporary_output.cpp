@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <random>
-#include <set>
+#include <map>
 #include <system_error>
 
 namespace converter {
@@ -18,7 +17,7 @@ namespace {
 
 struct TemporaryList {
     std::mutex lock;
-    std::set<std::string> paths;
+    std::map<std::string, std::string> files;  // private folder -> the file in it
     std::vector<std::string> committed;
 };
 
@@ -29,52 +28,50 @@ TemporaryList& Temporaries() {
 
 std::string SystemText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// Six characters that make a name unlikely to be taken; O_EXCL settles the rest.
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::atomic<unsigned> counter{0};
-    std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()) ^ (counter++ * 2654435761u));
-    std::string suffix(6, 'x');
-    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    return suffix;
+// A module thread may create the file again between the unlink and the
+// rmdir; the rmdir then fails until the file is gone once more. After the
+// rmdir nothing can create it.
+void RemoveFolder(const std::string& folder, const std::string& file) noexcept {
+    constexpr int kAttempts = 1000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        ::unlink(file.c_str());
+        if (::rmdir(folder.c_str()) == 0 || (errno != ENOTEMPTY && errno != EEXIST)) return;
+    }
 }
-
-constexpr int kNameAttempts = 100;
 
 }  // namespace
 
 TemporaryOutput::TemporaryOutput(std::string finalName) : finalName_(std::move(finalName)) {
     const std::filesystem::path target(finalName_);
-    const std::filesystem::path folder = target.parent_path();
-    const std::string stem = "." + target.filename().string() + ".";
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-        std::string candidate = (folder / (stem + RandomSuffix())).string();
-        auto& list = Temporaries();
-        std::lock_guard guard(list.lock);
-        // 0666: the file ends up with the permissions any new file gets.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        ::close(fd);
-        list.paths.insert(candidate);
-        path_ = std::move(candidate);
-        live_ = true;
-        return;
+    const std::string name = target.filename().string();
+    std::string folder = (target.parent_path() / ("." + name + ".XXXXXX")).string();
+    auto& list = Temporaries();
+    std::lock_guard guard(list.lock);
+    // mkdtemp picks a fresh name and makes the folder private (0700).
+    if (::mkdtemp(folder.data()) == nullptr) throw OutputFileError("cannot write " + finalName_ + ": " + SystemText(errno));
+    std::string file = (std::filesystem::path(folder) / name).string();
+    // 0666: the file ends up with the permissions any new file gets.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        ::rmdir(folder.c_str());
+        throw OutputFileError("cannot write " + finalName_ + ": " + SystemText(error));
     }
-    throw OutputFileError("cannot write " + finalName_ + ": " + SystemText(error));
+    ::close(fd);
+    list.files.emplace(folder, file);
+    folder_ = std::move(folder);
+    path_ = std::move(file);
+    live_ = true;
 }
 
 TemporaryOutput::~TemporaryOutput() { Discard(); }
 
 void TemporaryOutput::Discard() noexcept {
-    if (!live_) return;
     auto& list = Temporaries();
     std::lock_guard guard(list.lock);
-    ::unlink(path_.c_str());
-    list.paths.erase(path_);
+    if (!live_) return;
+    RemoveFolder(folder_, path_);
+    list.files.erase(folder_);
     live_ = false;
 }
 
@@ -83,9 +80,10 @@ void TemporaryOutput::Commit() {
     {
         auto& list = Temporaries();
         std::lock_guard guard(list.lock);
-        if (!live_) throw OutputFileError("cannot write " + finalName_ + ": the file is gone");
+        if (!live_ || list.files.count(folder_) == 0) throw OutputFileError("cannot write " + finalName_ + ": the file is gone");
         if (::rename(path_.c_str(), finalName_.c_str()) == 0) {
-            list.paths.erase(path_);
+            ::rmdir(folder_.c_str());
+            list.files.erase(folder_);
             list.committed.push_back(finalName_);
             live_ = false;
             return;
@@ -117,8 +115,8 @@ std::string TemporaryOutput::WriteProblem() const {
 void RemoveAllTemporaryOutputs() noexcept {
     auto& list = Temporaries();
     std::lock_guard guard(list.lock);
-    for (const auto& path : list.paths) ::unlink(path.c_str());
-    list.paths.clear();
+    for (const auto& [folder, file] : list.files) RemoveFolder(folder, file);
+    list.files.clear();
 }
 
 std::vector<std::string> CommittedOutputs() {

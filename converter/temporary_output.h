@@ -3,6 +3,11 @@
 // succeeded: an interrupted or failed conversion never leaves a broken file
 // under the final name, and an older file of that name stays until then.
 //
+// The temporary file sits alone in a private folder (".NAME.XXXXXX/NAME").
+// A module opens its output by name, on its own thread, at a moment the
+// program does not control; once that folder is gone, such an open fails
+// instead of creating the file anew after it was removed.
+//
 // Every temporary file lives in one process-wide list, so that a signal
 // that ends the program can remove them all (RemoveAllTemporaryOutputs).
 #pragma once
@@ -21,8 +26,8 @@ public:
 
 class TemporaryOutput {
 public:
-    // Creates an empty file with a fresh name (".NAME.XXXXXX") beside finalName.
-    // Throws OutputFileError when the folder refuses it.
+    // Creates an empty file in a fresh folder (".NAME.XXXXXX") beside
+    // finalName. Throws OutputFileError when the output's folder refuses it.
     explicit TemporaryOutput(std::string finalName);
     // Removes the file unless it was committed.
     ~TemporaryOutput();
@@ -35,7 +40,7 @@ public:
     // Renames the file over the final name. Throws OutputFileError (the
     // temporary file is then removed).
     void Commit();
-    // Removes the file now.
+    // Removes the file and its folder now.
     void Discard() noexcept;
 
     // Why the file cannot grow, in the system's words: a write at its end is
@@ -44,12 +49,14 @@ public:
 
 private:
     std::string finalName_;
+    std::string folder_;
     std::string path_;
     bool live_ = false;
 };
 
-// Removes every temporary file still listed; none can be committed after
-// that. Safe from any thread; meant for the moment a signal ends the program.
+// Removes every temporary file and folder still listed; none can be
+// committed after that, nor created again by name. Safe from any thread;
+// meant for the moment a signal ends the program.
 void RemoveAllTemporaryOutputs() noexcept;
 
 // The final names of the outputs committed so far, in the order they were.
