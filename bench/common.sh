@@ -7,6 +7,9 @@ bench_build() {
   cmake --build "$out/build" --target "$@" >/dev/null
 }
 
+# The decoder modules an installation holds, for runs with every module installed.
+bench_every_module=(riffdec vorbdec ffdec asfdec flacdec mp3dec opusdec)
+
 # bench_module_host OUT: OUT/module_convert, the small C host that converts a
 # file to WAV through any module's exports (bench/vorbdec_convert.c).
 bench_module_host() {

@@ -13,7 +13,7 @@ out=build/bench-formats
 mkdir -p "$out/run"
 
 source bench/common.sh
-bench_build "$out" dmconvert riffdec vorbdec ffdec asfdec flacdec mp3dec opusdec
+bench_build "$out" dmconvert "${bench_every_module[@]}"
 
 if [ ! -f "$out/music.flac" ] || [ ! -f "$out/music.mp3" ] || [ ! -f "$out/music.opus" ]; then
   # 60 s of stereo 44.1 kHz: a few drifting tones over noise, so that the

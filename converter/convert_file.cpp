@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "input_problem.h"
+#include "segmented_conversion.h"
+#include "spare_workers.h"
 #include "standard_streams.h"
 #include "temporary_output.h"
 #include "written_wav.h"
@@ -57,8 +61,28 @@ std::uint8_t WaitForEnd(player::TVxPlayer& player, const ConversionHooks& hooks)
     }
 }
 
-// Plays the open stream into the temporary file; the module's error code, 0
-// when the playback reached its end, -1 when it ended otherwise.
+// A long file of a module that decodes segments exactly, with workers idle:
+// converted in segments into path. False when it is to be converted in one
+// piece (also after segments that did not work out).
+bool ConvertedInSegments(player::TVxPlayer& player, const std::string& input, std::int32_t durationMs,
+                         const std::string& path, const ConversionHooks& hooks) {
+    if (hooks.workers == nullptr || durationMs < 0 || static_cast<std::uint32_t>(durationMs) < SplitThresholdMs()) {
+        return false;
+    }
+    // Each segment opens the file again: it must be the same file each time.
+    std::error_code error;
+    if (IsStandardInput(input) || !std::filesystem::is_regular_file(input, error)) return false;
+    if (!DecodesSegmentsExactly(player.ModuleName())) return false;
+    const unsigned extra = hooks.workers->Take(std::numeric_limits<unsigned>::max());
+    const std::vector<Segment> segments = PlanSegments(static_cast<std::uint32_t>(durationMs), extra + 1);
+    const bool converted =
+        segments.size() > 1 && ConvertInSegments(player.PathToDLL(), input, durationMs, segments, path, hooks);
+    hooks.workers->Give(extra);
+    return converted;
+}
+
+}  // namespace
+
 std::int32_t PlayToEnd(player::TVxPlayer& player, const ConversionHooks& hooks) {
     std::int32_t code = 0;
     try {
@@ -73,6 +97,8 @@ std::int32_t PlayToEnd(player::TVxPlayer& player, const ConversionHooks& hooks) 
     return code;
 }
 
+namespace {
+
 FileOutcome Convert(player::TVxPlayer& player, const std::vector<std::string>& modules, const std::string& input,
                     const std::string& output, const ConversionHooks& hooks, std::unique_lock<std::mutex>& turn) {
     TemporaryOutput temporary(output);
@@ -80,6 +106,9 @@ FileOutcome Convert(player::TVxPlayer& player, const std::vector<std::string>& m
     std::int32_t durationMs = player.GetDuration();
     // A module that cannot tell leaves an error that is not the playback's.
     if (durationMs < 0) player.ReadModuleLastError();
+    if (ConvertedInSegments(player, input, durationMs, temporary.path(), hooks)) {
+        return FinishFileOutput(0, durationMs, input, temporary);
+    }
     player.SetOutputName(temporary.path());
     return FinishFileOutput(PlayToEnd(player, hooks), durationMs, input, temporary);
 }

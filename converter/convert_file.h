@@ -18,6 +18,8 @@
 
 namespace converter {
 
+class SpareWorkers;
+
 // A failure the converter finds itself (the module's refusals arrive as
 // player::TVxaException); what() names the file.
 class ConversionError : public std::runtime_error {
@@ -33,6 +35,9 @@ struct ConversionHooks {
     // Waits until a conversion may use the module file; the answer holds
     // that turn until the module is unloaded (module_instances.h).
     std::function<std::unique_lock<std::mutex>(const std::string& module)> moduleTurn;
+    // The batch's idle workers, which a long file takes to decode segments
+    // of itself at once (segmented_conversion.h); none: every file in one piece.
+    SpareWorkers* workers = nullptr;
 };
 
 struct FileOutcome {
@@ -72,6 +77,10 @@ FileOutcome ConvertFile(player::TVxPlayer& player, const std::vector<std::string
 std::optional<FileOutcome> OpenWithFirstReader(player::TVxPlayer& player, const std::vector<std::string>& modules,
                                                const std::string& input, const ConversionHooks& hooks = {},
                                                std::unique_lock<std::mutex>* turn = nullptr);
+// Plays the open stream to its end, running the hooks meanwhile; the
+// module's error code, 0 when the playback reached its end, -1 when it ended
+// otherwise.
+std::int32_t PlayToEnd(player::TVxPlayer& player, const ConversionHooks& hooks);
 // Settles a playback into output that has ended: code is the module's error
 // code (0 when the playback reached its end, -1 when it ended otherwise),
 // durationMs the stream's length (-1 when unknown). A whole stream is

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "module_instances.h"
 #include "ordered_batch.h"
 #include "program_dir.h"
+#include "spare_workers.h"
 #include "standard_streams.h"
 #include "temporary_output.h"
 #include "termination_cleanup.h"
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     for (const auto& warning : modules.Warnings()) report.Note("warning: skipped " + warning);
     const unsigned jobs = options.jobs != 0 ? options.jobs : converter::UsableProcessors();
     converter::ModuleInstances instances;
+    converter::SpareWorkers workers(jobs, static_cast<unsigned>(std::min<std::size_t>(jobs, plan.size())));
     std::vector<FileProgress> progress(plan.size());
     std::atomic<std::size_t> finished{0};  // in any order, for the progress line
     const auto convert = [&](std::size_t i) {
@@ -170,6 +173,7 @@ int main(int argc, char** argv) {
         };
         // One file at a time needs no turns.
         if (jobs > 1) hooks.moduleTurn = [&instances](const std::string& module) { return instances.Turn(module); };
+        hooks.workers = &workers;
         progress[i].running.store(true);
         outcome = converter::ConvertFile(player, candidates, file.input, file.output, hooks);
         progress[i].running.store(false);
@@ -186,7 +190,8 @@ int main(int argc, char** argv) {
     const auto showProgress = [&] { report.Progress(ProgressText(plan, progress, finished.load())); };
     converter::SetTerminationNote([&report] { report.Note(InterruptedText()); });
     const converter::OrderedBatchCounts counts =
-        converter::RunOrderedBatch(plan.size(), {jobs, options.keepGoing}, convert, reportFile, showProgress);
+        converter::RunOrderedBatch(plan.size(), {jobs, options.keepGoing, [&workers] { workers.Give(1); }}, convert,
+                                   reportFile, showProgress);
     converter::SetTerminationNote({});
 
     const std::size_t failed = refused + counts.failed;

@@ -1,11 +1,8 @@
 #include "dmconvert_options.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "usage_refusal.h"
 
@@ -38,8 +35,11 @@ const char* const kDmconvertUsage =
     "  -c, --stdout        write the WAV of the one FILE to standard output\n"
     "                      (messages go to standard error); on a pipe the\n"
     "                      header has the streaming sizes (0xFFFFFFFF)\n"
-    "  -j, --jobs N        convert N files at a time (default: the number of\n"
-    "                      processors)\n"
+    "  -j, --jobs N        convert with N workers (default: the number of\n"
+    "                      processors): N files at a time, and a file of at\n"
+    "                      least 60 s (DMCONVERT_SPLIT_SECONDS) in segments on\n"
+    "                      the workers left idle, when its module is known to\n"
+    "                      decode them exactly (Ogg Vorbis, FLAC, wave)\n"
     "  -o, --output DIR    write the WAV files into the folder DIR\n"
     "  -k, --keep-going    start the remaining files after a failure too\n"
     "  -q, --quiet         print failures only\n"
@@ -113,13 +113,6 @@ int ParseDmconvertArguments(int argc, char** argv, DmconvertOptions& options) {
         if (file == "-" && !options.toStandardOutput) return Refuse("standard input (-) converts only with -c");
     }
     return -1;
-}
-
-unsigned UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace converter

@@ -23,7 +23,4 @@ extern const char* const kDmconvertUsage;
 // to go on.
 int ParseDmconvertArguments(int argc, char** argv, DmconvertOptions& options);
 
-// The processors this program may run on.
-unsigned UsableProcessors();
-
 }  // namespace converter

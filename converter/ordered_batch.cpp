@@ -26,8 +26,12 @@ void Work(SharedState& state, const OrderedBatchOptions& options,
     for (;;) {
         std::size_t index = 0;
         {
-            std::lock_guard guard(state.lock);
-            if (state.stopped || state.started == state.done.size()) return;
+            std::unique_lock guard(state.lock);
+            if (state.stopped || state.started == state.done.size()) {
+                guard.unlock();
+                if (options.workerLeft) options.workerLeft();
+                return;
+            }
             index = state.started++;
         }
         FileOutcome outcome = convert(index);

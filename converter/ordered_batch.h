@@ -13,6 +13,8 @@ namespace converter {
 struct OrderedBatchOptions {
     unsigned jobs = 1;       // files converted at the same time
     bool keepGoing = false;  // false: after a failure no further file starts
+    // Runs on a worker thread that finds no further file to convert, as it ends.
+    std::function<void()> workerLeft;
 };
 
 struct OrderedBatchCounts {

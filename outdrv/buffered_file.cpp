@@ -81,6 +81,11 @@ bool BufferedFile::PatchAfterFailure(std::uint64_t offset, const void* data, std
     return WriteAll(static_cast<const std::uint8_t*>(data), size, static_cast<std::int64_t>(offset));
 }
 
+bool BufferedFile::MoveTo(std::uint64_t offset) {
+    if (!failed_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) failed_ = true;
+    return !failed_;
+}
+
 bool BufferedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
     return WriteOut(static_cast<const std::uint8_t*>(data), size, static_cast<std::int64_t>(offset));
 }

@@ -26,6 +26,8 @@ public:
     bool Adopt(int fd);
     bool Append(const void* data, std::size_t size);
     bool Flush();
+    // Moves where the next appends go (the file grows there); call after Flush.
+    bool MoveTo(std::uint64_t offset);
     // Overwrites bytes already on disk; call after Flush.
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
     // After a failure: how many bytes the file holds, and an overwrite of

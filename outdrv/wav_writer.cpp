@@ -65,6 +65,25 @@ void PutFmtChunk(LittleEndian& out, const WavFormat& f) {
     out.Bytes(kPcmSubFormat.data(), kPcmSubFormat.size());
 }
 
+// The header with both sizes unknown: 0 while a file is written,
+// 0xFFFFFFFF on a stream that never patches them.
+std::vector<std::uint8_t> HeaderBytes(const WavFormat& format, bool reserveDs64, bool streaming) {
+    const std::uint32_t unknownSize = streaming ? 0xFFFFFFFFu : 0;
+    LittleEndian header;
+    header.Text("RIFF");
+    header.U32(unknownSize);
+    header.Text("WAVE");
+    if (reserveDs64) {
+        header.Text("JUNK");
+        header.U32(kDs64Size);
+        header.Zeros(kDs64Size);
+    }
+    PutFmtChunk(header, format);
+    header.Text("data");
+    header.U32(unknownSize);
+    return std::move(header.bytes());
+}
+
 }  // namespace
 
 std::uint32_t DefaultChannelMask(std::uint32_t channels) {
@@ -120,21 +139,22 @@ bool WavWriter::WriteHeader(const WavFormat& format, bool reserveDs64) {
     handedBytes_ = 0;
     blockAlign_ = format.blockAlign != 0 ? format.blockAlign : 1;
     ds64Reserved_ = reserveDs64;
-    const std::uint32_t unknownSize = streaming_ ? 0xFFFFFFFFu : 0;
-    LittleEndian header;
-    header.Text("RIFF");
-    header.U32(unknownSize);
-    header.Text("WAVE");
-    if (reserveDs64) {
-        header.Text("JUNK");
-        header.U32(kDs64Size);
-        header.Zeros(kDs64Size);
-    }
-    PutFmtChunk(header, format);
-    header.Text("data");
-    header.U32(unknownSize);
-    headerSize_ = static_cast<std::uint32_t>(header.bytes().size());
-    return file_.Append(header.bytes().data(), header.bytes().size());
+    const std::vector<std::uint8_t> header = HeaderBytes(format, reserveDs64, streaming_);
+    headerSize_ = static_cast<std::uint32_t>(header.size());
+    return file_.Append(header.data(), header.size());
+}
+
+std::uint32_t WavWriter::HeaderSizeFor(const WavFormat& format, bool reserveDs64) {
+    return static_cast<std::uint32_t>(HeaderBytes(format, reserveDs64, false).size());
+}
+
+bool WavWriter::SkipData(std::uint64_t bytes) {
+    if (streaming_ || dataBytes_ != 0) return false;
+    if (!ds64Reserved_ && RiffSizeFor(bytes) > maxSize32_) return false;
+    if (!file_.Flush() || !file_.MoveTo(headerSize_ + bytes)) return false;
+    dataBytes_ = bytes;
+    handedBytes_ = bytes;
+    return true;
 }
 
 bool WavWriter::Append(const std::uint8_t* block, std::uint32_t size) {

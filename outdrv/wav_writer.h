@@ -69,6 +69,14 @@ public:
     // at Finish). canSeekBack: the descriptor is a file at its start, whose
     // header Finish patches; otherwise the header has the streaming sizes.
     bool Open(int fd, const WavFormat& format, bool canSeekBack, bool reserveDs64 = false);
+    // The size of the header Open writes for this format.
+    static std::uint32_t HeaderSizeFor(const WavFormat& format, bool reserveDs64);
+    // Counts the first bytes of data as written: the caller wrote them at
+    // headerSize() on through a descriptor of its own (several writers at
+    // once, each at its offset). Later Appends follow them. Only on a file
+    // that can seek back and before any Append; false when the sizes cannot
+    // count them or the file cannot move past them.
+    bool SkipData(std::uint64_t bytes);
     // False when the file cannot take the block: a write failed, or the data
     // would outgrow what the header's sizes can count (nothing of it is written).
     bool Append(const std::uint8_t* block, std::uint32_t size);

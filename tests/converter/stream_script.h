@@ -11,6 +11,7 @@
 //   refuse init [MODULE]           DmInitStream refuses (errInput)
 //   end-error CODE                 after the frames the playback ends with CODE
 //   pace MS                        a pause after each block
+//   seek-drift N                   a seek lands N frames past its target
 #pragma once
 
 #include <cstddef>

@@ -27,6 +27,7 @@ struct Script {
     bool refuseInit = false;
     std::int32_t endError = 0;
     std::uint32_t paceMs = 0;
+    std::uint64_t seekDrift = 0;
 };
 
 // The word after the command names this module, or there is none.
@@ -53,6 +54,7 @@ Script ReadScript(const std::string& path) {
         if (command == "duration") words >> s.durationMs;
         if (command == "end-error") words >> s.endError;
         if (command == "pace") words >> s.paceMs;
+        if (command == "seek-drift") words >> s.seekDrift;
         if (command == "refuse") {
             std::string stage;
             words >> stage;
@@ -88,7 +90,7 @@ public:
         return static_cast<std::uint32_t>(bytes.size());
     }
     bool SeekMs(std::uint32_t ms) override {
-        const std::uint64_t frame = static_cast<std::uint64_t>(ms) * script_.rate / 1000;
+        const std::uint64_t frame = static_cast<std::uint64_t>(ms) * script_.rate / 1000 + script_.seekDrift;
         if (frame > script_.frames) return false;
         frame_ = frame;
         return true;
