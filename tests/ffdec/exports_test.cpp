@@ -10,6 +10,7 @@
 #include "format_table.h"
 #include "loaded_module.h"
 #include "memory_stream.h"
+#include "module_feeds.h"
 #include "ogg_fixture.h"  // RunTool
 
 using namespace testing_support;
@@ -20,16 +21,6 @@ namespace {
 class FfmpegExports : public LoadedModule {
 protected:
     FfmpegExports() : LoadedModule("ffdec.dmod") {}
-
-    std::string Text(DmTextFn query) {
-        std::uint32_t size = 0;
-        EXPECT_FALSE(query(nullptr, &size));
-        std::string text(size + 1, '\0');
-        size += 1;
-        EXPECT_TRUE(query(text.data(), &size));
-        text.resize(size);
-        return text;
-    }
 };
 
 TEST_F(FfmpegExports, Identity) {
@@ -110,9 +101,6 @@ TEST_F(FfmpegExports, LongTagsAreCutAtACharacterBoundary) {
 
 DmBool DM_CALL RefuseOpen(void*, int32_t*, DmBool*) { return 0; }
 
-// Where the input comes from in a refusal case.
-enum class Feed { File, SeekableCallbacks, StreamCallbacks };
-
 // Inputs refused at DmOpen: the mode stays pmClosed, and a stream the caller
 // did not open is not closed.
 TEST_F(FfmpegExports, RefusesAnInputThatDoesNotOpen) {
@@ -161,37 +149,14 @@ TEST_F(FfmpegExports, RefusesWhatHoldsNoAudio) {
               0);
     std::string text;
     for (int i = 0; i < 200; ++i) text += "Plain text, line " + std::to_string(i) + ", and nothing to hear.\n";
-    const std::pair<const char*, Bytes> inputs[] = {
+    const std::vector<RefusedInput> inputs = {
         {"text", Bytes(text.begin(), text.end())},
         {"empty", {}},
         {"PNG image", ReadFile(png)},
         {"video without audio", ReadFile(video)},
         {"noise", PatternBytes(20000)},
     };
-    for (const auto& [name, bytes] : inputs) {
-        const std::string path = SharedFile("refused.bin");
-        WriteFile(path, bytes);
-        for (const Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
-            SCOPED_TRACE(std::string(name) + " feed " + std::to_string(static_cast<int>(feed)));
-            MemoryStream memory;
-            memory.bytes = bytes;
-            memory.canSeek = feed == Feed::SeekableCallbacks;
-            ASSERT_TRUE(api.SetInputMode(h, feed == Feed::File ? imFile : imCallback));
-            ASSERT_TRUE(feed == Feed::File ? api.SetInputName(h, path.c_str()) : memory.Install(api.SetInCB, h));
-            ASSERT_TRUE(api.Open(h));
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                EXPECT_FALSE(api.InitStream(h));
-                EXPECT_EQ(api.LastError(h), errInput);
-                EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
-            }
-            EXPECT_EQ(api.GetSize(h), -1);
-            EXPECT_EQ(api.LastError(h), errWrongMode);
-            EXPECT_EQ(memory.closes.load(), 0);
-            EXPECT_TRUE(api.Close(h));
-            EXPECT_EQ(memory.opens.load(), feed == Feed::File ? 0 : 1);
-            EXPECT_EQ(memory.closes.load(), memory.opens.load());
-        }
-    }
+    ExpectRefusedThroughEveryFeed(api, h, SharedFile("refused.bin"), inputs);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "callback_sink.h"
 #include "flac_fixture.h"
-#include "loaded_module.h"
+#include "module_playback.h"
 #include "memory_stream.h"
 #include "ogg_fixture.h"
 #include "sample_time.h"
@@ -22,27 +22,10 @@ using vorbis_testing::WavData;
 
 namespace {
 
-class FlacPlayback : public LoadedModule {
+class FlacPlayback : public ModulePlayback {
 protected:
-    FlacPlayback() : LoadedModule("flacdec.dmod") {}
+    FlacPlayback() : ModulePlayback("flacdec.dmod") {}
 
-    void OpenFile(const std::string& path) {
-        ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-        ASSERT_TRUE(api.Open(h));
-        ASSERT_TRUE(api.InitStream(h));
-    }
-    void OpenStream(const Bytes& bytes, bool canSeek) {
-        memory.bytes = bytes;
-        memory.canSeek = canSeek;
-        ASSERT_TRUE(api.SetInputMode(h, imCallback));
-        ASSERT_TRUE(memory.Install(api.SetInCB, h));
-        ASSERT_TRUE(api.Open(h));
-        ASSERT_TRUE(api.InitStream(h));
-    }
-    void ToCallbacks() {
-        ASSERT_TRUE(api.SetOutputMode(h, omCallback));
-        ASSERT_TRUE(sink.Install(api.SetOutCB, h));
-    }
     Bytes Delivered() {
         Bytes all = sink.AllBytes();
         std::lock_guard lock(sink.mutex);
@@ -56,8 +39,6 @@ protected:
         return api.LastError(h);
     }
 
-    MemoryStream memory;
-    CallbackSink sink;
 };
 
 // Frames from..to of interleaved PCM (to 0: the end).

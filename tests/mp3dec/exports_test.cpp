@@ -10,6 +10,7 @@
 
 #include "loaded_module.h"
 #include "memory_stream.h"
+#include "module_feeds.h"
 #include "mp3_fixture.h"
 #include "run_program.h"
 
@@ -22,16 +23,6 @@ namespace {
 class Mp3Exports : public LoadedModule {
 protected:
     Mp3Exports() : LoadedModule("mp3dec.dmod") {}
-
-    std::string Text(DmTextFn query) {
-        std::uint32_t size = 0;
-        EXPECT_FALSE(query(nullptr, &size));
-        std::string text(size + 1, '\0');
-        size += 1;
-        EXPECT_TRUE(query(text.data(), &size));
-        text.resize(size);
-        return text;
-    }
     std::string Mp3(const std::string& name, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> options{"-c:a", "libmp3lame", "-b:a", "64k"};
         options.insert(options.end(), extra.begin(), extra.end());
@@ -144,11 +135,7 @@ TEST_F(Mp3Exports, RefusesWhatIsNotMpegAudio) {
     tagThenWav.insert(tagThenWav.end(), pcm.begin(), pcm.end());
     Bytes junkFirst = PatternBytes(3000, 5);
     junkFirst.insert(junkFirst.end(), mp3.begin(), mp3.end());
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedInput> cases = {
         {"empty", {}},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
         {"a WAV file", ToneWav(2, 44100, 20000)},
@@ -160,29 +147,7 @@ TEST_F(Mp3Exports, RefusesWhatIsNotMpegAudio) {
         {"noise before an MP3 stream", junkFirst},
         {"cut inside the first frame header", Slice(mp3, 0, 3)},
     };
-    for (const Case& c : cases) {
-        const std::string path = dir.File("refused.mp3");
-        WriteFile(path, c.bytes);
-        for (int feed = 0; feed < 3; ++feed) {
-            SCOPED_TRACE(std::string(c.name) + " feed " + std::to_string(feed));
-            MemoryStream memory;
-            memory.bytes = c.bytes;
-            memory.canSeek = feed == 1;
-            if (feed == 0) {
-                ASSERT_TRUE(api.SetInputMode(h, imFile));
-                ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-            } else {
-                ASSERT_TRUE(api.SetInputMode(h, imCallback));
-                ASSERT_TRUE(memory.Install(api.SetInCB, h));
-            }
-            ASSERT_TRUE(api.Open(h));
-            EXPECT_FALSE(api.InitStream(h));
-            EXPECT_EQ(api.LastError(h), errInput);
-            EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
-            EXPECT_TRUE(api.Close(h));
-            EXPECT_EQ(memory.closes.load(), memory.opens.load());
-        }
-    }
+    ExpectRefusedThroughEveryFeed(api, h, dir.File("refused.mp3"), cases);
 }
 
 // The conformance checker passes the module with a four-second MP3 sample.

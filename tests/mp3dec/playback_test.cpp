@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "callback_sink.h"
-#include "loaded_module.h"
+#include "module_playback.h"
 #include "memory_stream.h"
 #include "mp3_fixture.h"
 #include "mp3_module.h"
@@ -27,23 +27,10 @@ namespace {
 
 const std::vector<std::string> kLame128{"-c:a", "libmp3lame", "-b:a", "128k"};
 
-class Mp3Playback : public LoadedModule {
+class Mp3Playback : public ModulePlayback {
 protected:
-    Mp3Playback() : LoadedModule("mp3dec.dmod") {}
+    Mp3Playback() : ModulePlayback("mp3dec.dmod") {}
 
-    void OpenFile(const std::string& path) {
-        ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-        ASSERT_TRUE(api.Open(h));
-        ASSERT_TRUE(api.InitStream(h));
-    }
-    void OpenStream(MemoryStream& memory, const Bytes& bytes, bool canSeek) {
-        memory.bytes = bytes;
-        memory.canSeek = canSeek;
-        ASSERT_TRUE(api.SetInputMode(h, imCallback));
-        ASSERT_TRUE(memory.Install(api.SetInCB, h));
-        ASSERT_TRUE(api.Open(h));
-        ASSERT_TRUE(api.InitStream(h));
-    }
     // Plays what is open to its end through fresh output callbacks; the PCM.
     Bytes PlayToCallbacks(std::uint32_t start = 0, std::uint32_t end = 0) {
         CallbackSink out;
@@ -151,8 +138,7 @@ TEST_F(Mp3Playback, StreamsFromTheCallersCallbacks) {
         SCOPED_TRACE(c.name);
         const Bytes reference = Mpg123Pcm(c.path);
         const auto lengthMs = static_cast<std::int32_t>(MsAtFrame(reference.size() / 4, 44100));
-        MemoryStream memory;
-        OpenStream(memory, ReadFile(c.path), c.canSeek);
+        OpenStream(ReadFile(c.path), c.canSeek);
         EXPECT_EQ(api.CanSetPos(h) != 0, c.canSeek);
         EXPECT_EQ(api.GetSize(h), c.lengthKnown ? lengthMs : -1);
         EXPECT_EQ(api.LastError(h), errNone);
@@ -181,8 +167,7 @@ TEST_F(Mp3Playback, LimitsCutAtTheirFrames) {
     for (bool canSeek : {true, false}) {
         for (const Case c : {Case{250, 1250}, Case{0, 1}, Case{2001, 0}, Case{1234, 1234}, Case{7, 2499}}) {
             SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end) + (canSeek ? "" : ", front to back"));
-            MemoryStream memory;
-            OpenStream(memory, ReadFile(path), canSeek);
+            OpenStream(ReadFile(path), canSeek);
             const Bytes pcm = PlayToCallbacks(c.start, c.end);
             EXPECT_TRUE(pcm == FromMs(reference, 44100, 4, c.start, c.end)) << pcm.size();
             EXPECT_EQ(api.LastError(h), errNone);
@@ -261,11 +246,10 @@ TEST_F(Mp3Playback, DamagedFilesPlayWhatTheyHold) {
         ASSERT_FALSE(expected.empty()) << c.name;
         for (bool fromFile : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", front to back"));
-            MemoryStream memory;
             if (fromFile) {
                 OpenFile(path);
             } else {
-                OpenStream(memory, c.bytes, false);
+                OpenStream(c.bytes, false);
             }
             const Bytes pcm = PlayToCallbacks();
             const std::int32_t code = api.LastError(h);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
+#include "opened_module.h"
 #include "opus_fixture.h"
 #include "opus_module.h"
 #include "sample_time.h"
@@ -26,18 +26,6 @@ namespace {
 
 constexpr std::uint32_t kRate = 48000;
 
-enum class Feed { File, SeekableCallbacks, StreamCallbacks };
-constexpr Feed kAllFeeds[] = {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks};
-
-const char* FeedName(Feed f) {
-    switch (f) {
-        case Feed::File: return "file";
-        case Feed::SeekableCallbacks: return "seekable callbacks";
-        case Feed::StreamCallbacks: return "stream callbacks";
-    }
-    return "?";
-}
-
 struct Encoded {
     std::string path;
     Bytes reference;  // what opusdec writes
@@ -46,26 +34,7 @@ struct Encoded {
     std::size_t Frames() const { return reference.size() / FrameBytes(); }
 };
 
-// A module over one input; callback feeds read the file's bytes from memory.
-struct Opened {
-    std::unique_ptr<OpusModule> module = std::make_unique<OpusModule>();
-    MemoryStream memory;
-
-    Opened(const std::string& path, Feed feed) {
-        OpusModule& m = *module;
-        if (feed == Feed::File) {
-            m.SetInputName(path.c_str());
-        } else {
-            memory.bytes = ReadFile(path);
-            memory.canSeek = feed == Feed::SeekableCallbacks;
-            m.SetInputMode(imCallback);
-            m.SetInCB(&MemoryStream::Open, &MemoryStream::Close, &MemoryStream::GetSize, &MemoryStream::Seek,
-                      &MemoryStream::Read, &memory);
-        }
-    }
-    bool Start() { return module->Open() && module->InitStream(); }
-    opusdec::OpusInput& input() { return module->input(); }
-};
+using Opened = OpenedModule<OpusModule>;
 
 // Reads blocks the way the playback engine does, until the source ends;
 // every block holds whole frames and stays within the size asked for.
@@ -161,7 +130,7 @@ protected:
 // 5.1 (which the reference decoder also plays as stereo throughout).
 TEST_F(OpusDecoding, PcmEqualsWhatOpusdecWrites) {
     for (const Encoded* e : {&stereo, &mono, &surround, &gained, &chain}) {
-        for (Feed feed : kAllFeeds) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(e->path + " via " + FeedName(feed));
             Opened o(e->path, feed);
             ASSERT_TRUE(o.Start()) << o.module->TakeError();
@@ -191,7 +160,7 @@ TEST_F(OpusDecoding, HeaderGainIsApplied) {
 TEST_F(OpusDecoding, DurationIsTheDecodedLength) {
     for (const Encoded* e : {&stereo, &mono, &surround, &chain}) {
         const auto exactMs = static_cast<std::int32_t>(std::uint64_t{e->Frames()} * 1000 / kRate);
-        for (Feed feed : kAllFeeds) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(e->path + " via " + FeedName(feed));
             Opened o(e->path, feed);
             ASSERT_TRUE(o.Start());
@@ -215,7 +184,7 @@ TEST_F(OpusDecoding, DurationIsTheDecodedLength) {
 TEST_F(OpusDecoding, SeeksLandOnTheFrameOfTheTime) {
     for (const Encoded* e : {&stereo, &surround, &chain}) {
         const std::size_t fb = e->FrameBytes();
-        for (Feed feed : kAllFeeds) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(e->path + " via " + FeedName(feed));
             const std::vector<std::uint32_t> times = feed == Feed::StreamCallbacks
                                                          ? std::vector<std::uint32_t>{1, 450, 900}
@@ -284,7 +253,7 @@ TEST_F(OpusDecoding, LimitsCutAtTheirFrames) {
 // A start limit at or past the end: the move to it lands on the end, so the
 // playback has nothing to deliver instead of waiting below the limit.
 TEST_F(OpusDecoding, StartLimitPastTheEndLeavesNothingToPlay) {
-    for (Feed feed : kAllFeeds) {
+    for (Feed feed : kEveryFeed) {
         SCOPED_TRACE(FeedName(feed));
         Opened o(stereo.path, feed);
         ASSERT_TRUE(o.Start());
@@ -326,7 +295,7 @@ TEST_F(OpusDecoding, ChainsKeepTheFirstLinksLayout) {
         WriteFile(path, Joined(ReadFile(c.first.path), ReadFile(c.second.path)));
         const Bytes expect = Joined(c.first.reference, InLayout(c.second, c.first.channels));
         const std::size_t frames = c.first.Frames() + c.second.Frames();
-        for (Feed feed : kAllFeeds) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(std::string(c.name) + " via " + FeedName(feed));
             Opened o(path, feed);
             ASSERT_TRUE(o.Start());
@@ -362,7 +331,7 @@ TEST_F(OpusDecoding, DamagedStreams) {
         const Bytes reference = OpusdecPcm(path);
         ASSERT_GT(reference.size(), paged.reference.size() / 3) << c.name;
         ASSERT_LT(reference.size(), paged.reference.size()) << c.name;
-        for (Feed feed : kAllFeeds) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(std::string(c.name) + " via " + FeedName(feed));
             Opened o(path, feed);
             ASSERT_TRUE(o.Start());

@@ -7,6 +7,7 @@
 
 #include "loaded_module.h"
 #include "memory_stream.h"
+#include "module_feeds.h"
 #include "opus_fixture.h"
 
 using namespace testing_support;
@@ -20,16 +21,6 @@ namespace {
 class OpusExports : public LoadedModule {
 protected:
     OpusExports() : LoadedModule("opusdec.dmod") {}
-
-    std::string Text(DmTextFn query) {
-        std::uint32_t size = 0;
-        EXPECT_FALSE(query(nullptr, &size));
-        std::string text(size + 1, '\0');
-        size += 1;
-        EXPECT_TRUE(query(text.data(), &size));
-        text.resize(size);
-        return text;
-    }
 };
 
 TEST_F(OpusExports, Identity) {
@@ -84,11 +75,7 @@ TEST_F(OpusExports, RefusesWhatIsNotOggOpus) {
     const Bytes opus = ReadFile(EncodeOpus(dir, "good.opus", ToneWav(2, 48000, 4800)));
     Bytes badHead = opus;  // the OpusHead page fails its checksum
     badHead[40] ^= 0xFF;
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedInput> cases = {
         {"empty", {}},
         {"Vorbis in Ogg", encoded({"oggenc", "-Q", wav, "-o"}, "vorbis.ogg")},
         {"FLAC in Ogg", encoded({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "flac", "-f", "ogg"}, "flac.ogg")},
@@ -101,29 +88,7 @@ TEST_F(OpusExports, RefusesWhatIsNotOggOpus) {
         {"the OpusHead damaged", badHead},
         {"ten channels", ReadFile(EncodeOpus(dir, "ten.opus", ToneWav(10, 48000, 4800)))},
     };
-    for (const Case& c : cases) {
-        const std::string path = dir.File("refused.opus");
-        WriteFile(path, c.bytes);
-        for (int feed = 0; feed < 3; ++feed) {
-            SCOPED_TRACE(std::string(c.name) + " feed " + std::to_string(feed));
-            MemoryStream memory;
-            memory.bytes = c.bytes;
-            memory.canSeek = feed == 1;
-            if (feed == 0) {
-                ASSERT_TRUE(api.SetInputMode(h, imFile));
-                ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-            } else {
-                ASSERT_TRUE(api.SetInputMode(h, imCallback));
-                ASSERT_TRUE(memory.Install(api.SetInCB, h));
-            }
-            ASSERT_TRUE(api.Open(h));
-            EXPECT_FALSE(api.InitStream(h));
-            EXPECT_EQ(api.LastError(h), errInput);
-            EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
-            EXPECT_TRUE(api.Close(h));
-            EXPECT_EQ(memory.closes.load(), memory.opens.load());
-        }
-    }
+    ExpectRefusedThroughEveryFeed(api, h, dir.File("refused.opus"), cases);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "callback_sink.h"
 #include "declared_wav.h"
-#include "loaded_module.h"
+#include "module_playback.h"
 #include "media_fixture.h"
 #include "memory_stream.h"
 #include "module_api.h"
@@ -37,9 +37,9 @@ constexpr std::uint32_t kCdBytesPerSecond = 176400;
 // The PCM bytes of a WAV file the module wrote.
 Bytes PcmOfWrittenWav(const std::string& path) { return vorbis_testing::WavData(ReadFile(path)); }
 
-class RiffPlayback : public LoadedModule {
+class RiffPlayback : public ModulePlayback {
 protected:
-    RiffPlayback() : LoadedModule("riffdec.dmod") {}
+    RiffPlayback() : ModulePlayback("riffdec.dmod") {}
     // Opens a WAV with these bytes and reads its format.
     void OpenWav(const Bytes& file) {
         WriteFile(dir.File("in.wav"), file);
@@ -47,12 +47,6 @@ protected:
         ASSERT_TRUE(api.Open(h));
         ASSERT_TRUE(api.InitStream(h));
     }
-    void ToCallbacks() {
-        ASSERT_TRUE(api.SetOutputMode(h, omCallback));
-        ASSERT_TRUE(sink.Install(api.SetOutCB, h));
-    }
-
-    CallbackSink sink;
 };
 
 TEST_F(RiffPlayback, WavToWavKeepsEveryByte) {

@@ -40,6 +40,17 @@ protected:
         return false;
     }
 
+    // A text export's answer, asked as a host asks: the length, then the text.
+    static std::string Text(DmTextFn query) {
+        std::uint32_t size = 0;
+        EXPECT_FALSE(query(nullptr, &size));
+        std::string text(size + 1, '\0');
+        size += 1;
+        EXPECT_TRUE(query(text.data(), &size));
+        text.resize(size);
+        return text;
+    }
+
     ModuleApi api;
     DmHandle h = nullptr;
     TempDir dir;

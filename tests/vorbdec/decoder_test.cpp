@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
+#include "opened_module.h"
 #include "ogg_fixture.h"
 #include "sample_time.h"
 #include "vorbis_module.h"
@@ -22,17 +22,6 @@ using vorbdec::VorbisModule;
 
 namespace {
 
-enum class Feed { File, SeekableCallbacks, StreamCallbacks };
-
-const char* FeedName(Feed f) {
-    switch (f) {
-        case Feed::File: return "file";
-        case Feed::SeekableCallbacks: return "seekable callbacks";
-        case Feed::StreamCallbacks: return "stream callbacks";
-    }
-    return "?";
-}
-
 struct Encoded {
     std::string path;
     Bytes reference;  // what oggdec writes
@@ -42,26 +31,7 @@ struct Encoded {
     std::size_t FrameBytes() const { return channels * 2u; }
 };
 
-// A module over one input; callback feeds read the file's bytes from memory.
-struct Opened {
-    std::unique_ptr<VorbisModule> module = std::make_unique<VorbisModule>();
-    MemoryStream memory;
-
-    Opened(const std::string& path, Feed feed) {
-        VorbisModule& m = *module;
-        if (feed == Feed::File) {
-            m.SetInputName(path.c_str());
-        } else {
-            memory.bytes = ReadFile(path);
-            memory.canSeek = feed == Feed::SeekableCallbacks;
-            m.SetInputMode(imCallback);
-            m.SetInCB(&MemoryStream::Open, &MemoryStream::Close, &MemoryStream::GetSize, &MemoryStream::Seek,
-                      &MemoryStream::Read, &memory);
-        }
-    }
-    bool Start() { return module->Open() && module->InitStream(); }
-    vorbdec::VorbisInput& input() { return module->input(); }
-};
+using Opened = OpenedModule<VorbisModule>;
 
 struct Decoded {
     Bytes pcm;
@@ -128,7 +98,7 @@ protected:
 
 TEST_F(VorbisDecoding, PcmEqualsWhatOggdecWrites) {
     for (const Encoded* e : {&stereo, &mono}) {
-        for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(e->path + " via " + FeedName(feed));
             Opened o(e->path, feed);
             ASSERT_TRUE(o.Start()) << o.module->TakeError();
@@ -148,7 +118,7 @@ TEST_F(VorbisDecoding, FormatRecordDurationAndSeekability) {
         ov_clear(&reference);
         ASSERT_GT(nominal, 0);
 
-        for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(e->path + " via " + FeedName(feed));
             Opened o(e->path, feed);
             ASSERT_TRUE(o.Start());
@@ -337,7 +307,7 @@ TEST_F(VorbisDecoding, ChainedLinksPlayFromTheFirstSample) {
         const Bytes expect = c.sameFormat ? Joined(first, second) : first;
         const std::uint32_t frames = c.first.frames + (c.sameFormat ? c.second.frames : 0);
         const std::string path = Damaged(std::string(c.name) + ".ogg", Joined(ReadFile(c.first.path), ReadFile(c.second.path)));
-        for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+        for (Feed feed : kEveryFeed) {
             SCOPED_TRACE(std::string(c.name) + " via " + FeedName(feed));
             Opened o(path, feed);
             ASSERT_TRUE(o.Start());
@@ -356,7 +326,7 @@ TEST_F(VorbisDecoding, ChainedLinksPlayFromTheFirstSample) {
 // stream is moved.
 TEST_F(VorbisDecoding, LinkWithAnUnusableSetupIsNeverDecoded) {
     const std::string broken = DataFile("vorbis-res2-divide.ogg");
-    for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+    for (Feed feed : kEveryFeed) {
         SCOPED_TRACE(std::string("alone via ") + FeedName(feed));
         Opened o(broken, feed);
         EXPECT_FALSE(o.Start());
@@ -368,7 +338,7 @@ TEST_F(VorbisDecoding, LinkWithAnUnusableSetupIsNeverDecoded) {
     const Bytes goodPcm = VorbisfilePcm(good.path);
     const std::string chain = Damaged("good-then-broken.ogg", Joined(ReadFile(good.path), ReadFile(broken)));
     const std::size_t fb = good.FrameBytes();
-    for (Feed feed : {Feed::File, Feed::SeekableCallbacks, Feed::StreamCallbacks}) {
+    for (Feed feed : kEveryFeed) {
         SCOPED_TRACE(std::string("after a good link via ") + FeedName(feed));
         Opened o(chain, feed);
         ASSERT_TRUE(o.Start());

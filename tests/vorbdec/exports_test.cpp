@@ -8,6 +8,7 @@
 
 #include "loaded_module.h"
 #include "memory_stream.h"
+#include "module_feeds.h"
 #include "ogg_fixture.h"
 
 using namespace testing_support;
@@ -18,17 +19,6 @@ namespace {
 class VorbisExports : public LoadedModule {
 protected:
     VorbisExports() : LoadedModule("vorbdec.dmod") {}
-
-protected:
-    std::string Text(DmTextFn query) {
-        std::uint32_t size = 0;
-        EXPECT_FALSE(query(nullptr, &size));
-        std::string text(size + 1, '\0');
-        size += 1;
-        EXPECT_TRUE(query(text.data(), &size));
-        text.resize(size);
-        return text;
-    }
 };
 
 TEST_F(VorbisExports, Identity) {
@@ -97,11 +87,7 @@ TEST_F(VorbisExports, RefusesWhatIsNotOggVorbis) {
         EXPECT_EQ(RunTool(argv), 0) << name;
         return ReadFile(dir.File(name));
     };
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedInput> cases = {
         {"Opus in Ogg", encoded("opus.ogg", {"-c:a", "libopus", "-f", "ogg"})},
         {"FLAC in Ogg", encoded("flac.ogg", {"-c:a", "flac", "-f", "ogg"})},
         {"an MP3 file", encoded("tone.mp3", {})},
@@ -113,32 +99,7 @@ TEST_F(VorbisExports, RefusesWhatIsNotOggVorbis) {
         {"cut inside the Vorbis headers", Bytes(vorbis.begin(), vorbis.begin() + 100)},
         {"the setup header damaged", badSetup},
     };
-    for (const Case& c : cases) {
-        const std::string path = dir.File("refused.bin");
-        WriteFile(path, c.bytes);
-        for (int feed = 0; feed < 3; ++feed) {
-            SCOPED_TRACE(std::string(c.name) + " feed " + std::to_string(feed));
-            MemoryStream memory;
-            memory.bytes = c.bytes;
-            memory.canSeek = feed == 1;
-            if (feed == 0) {
-                ASSERT_TRUE(api.SetInputMode(h, imFile));
-                ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-            } else {
-                ASSERT_TRUE(api.SetInputMode(h, imCallback));
-                ASSERT_TRUE(memory.Install(api.SetInCB, h));
-            }
-            ASSERT_TRUE(api.Open(h));
-            EXPECT_FALSE(api.InitStream(h));
-            EXPECT_EQ(api.LastError(h), errInput);
-            EXPECT_EQ(api.GetPlayerMode(h), pmOpened);
-            EXPECT_EQ(api.GetSize(h), -1);
-            EXPECT_EQ(api.LastError(h), errWrongMode);
-            EXPECT_TRUE(api.Close(h));
-            EXPECT_EQ(memory.opens.load(), feed == 0 ? 0 : 1);
-            EXPECT_EQ(memory.closes.load(), memory.opens.load());
-        }
-    }
+    ExpectRefusedThroughEveryFeed(api, h, dir.File("refused.bin"), cases);
 }
 
 // Each input answers for itself, whatever the input before it could do.

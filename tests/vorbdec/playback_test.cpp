@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "callback_sink.h"
-#include "loaded_module.h"
+#include "module_playback.h"
 #include "memory_stream.h"
 #include "ogg_fixture.h"
 #include "sample_time.h"
@@ -40,31 +40,14 @@ Bytes From(const Bytes& pcm, std::uint32_t ms, std::uint32_t endMs = 0) {
     return Bytes(pcm.begin() + static_cast<std::ptrdiff_t>(from), pcm.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-class VorbisPlayback : public LoadedModule {
+class VorbisPlayback : public ModulePlayback {
 protected:
-    VorbisPlayback() : LoadedModule("vorbdec.dmod") {}
+    VorbisPlayback() : ModulePlayback("vorbdec.dmod") {}
     void SetUp() override {
-        LoadedModule::SetUp();
+        ModulePlayback::SetUp();
         ogg = EncodeOgg(dir, "tone.ogg", ToneWav(2, kRate, kFrames), {"--serial", "21"});
         reference = OggdecPcm(ogg);
         ASSERT_EQ(reference.size(), kFrames * kFrameBytes);
-    }
-    void OpenFile(const std::string& path) {
-        ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-        ASSERT_TRUE(api.Open(h));
-        ASSERT_TRUE(api.InitStream(h));
-    }
-    void OpenStream(const Bytes& bytes, bool canSeek) {
-        memory.bytes = bytes;
-        memory.canSeek = canSeek;
-        ASSERT_TRUE(api.SetInputMode(h, imCallback));
-        ASSERT_TRUE(memory.Install(api.SetInCB, h));
-        ASSERT_TRUE(api.Open(h));
-        ASSERT_TRUE(api.InitStream(h));
-    }
-    void ToCallbacks() {
-        ASSERT_TRUE(api.SetOutputMode(h, omCallback));
-        ASSERT_TRUE(sink.Install(api.SetOutCB, h));
     }
     void ToFile(const std::string& path) {
         ASSERT_TRUE(api.SetOutputMode(h, omFile));
@@ -82,8 +65,6 @@ protected:
 
     std::string ogg;
     Bytes reference;
-    MemoryStream memory;
-    CallbackSink sink;
 };
 
 // The converter's road: file input, WAV file output, poll until the end.
