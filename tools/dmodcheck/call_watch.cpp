@@ -68,6 +68,12 @@ void CallWatch::FinishRuleFromSignal(const char* failure) {
     ::_exit(0);
 }
 
+void CallWatch::SetCrashHint(const char* hint) {
+    if (g_watch != nullptr) CopyText(g_watch->crashHint_, sizeof g_watch->crashHint_, hint);
+}
+
+std::string CallWatch::CrashHint() const { return std::string(crashHint_, strnlen(crashHint_, sizeof crashHint_)); }
+
 std::string CallWatch::LastCall() const { return std::string(callName_, strnlen(callName_, sizeof callName_)); }
 
 RuleOutcome CallWatch::Outcome() const { return {verdict_, std::string(detail_, strnlen(detail_, sizeof detail_))}; }

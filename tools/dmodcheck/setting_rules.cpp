@@ -42,6 +42,8 @@ void CheckWindow(Session& s) {
     OutputCapture out(s.options.PlayLimit());
     DmHandle h = s.InstanceIn(pmReady, out);
     s.RequireCall(s.dm.DmSetWindow(h, window.get()), h, "DmSetWindow with a window");
+    CallWatch::SetCrashHint(
+        "after DmSetWindow with a host's window: the handle is the host's, never read or written through");
     s.Play(h);
     s.WaitForEnd(h);
     s.Expect(out.Bytes() > 0, "with a window set, DmPlay to callbacks delivered no PCM");
@@ -100,7 +102,7 @@ std::size_t BlocksInOrder(const std::vector<std::uint64_t>& wanted, const std::v
 }
 
 // On the sound device, where hosts use it to show what plays; the first
-// blocks are enough, so the playback stops after them.
+// blocks are enough, so DmDeInitModule ends the playback after them.
 void CheckUseOutCB(Session& s) {
     OutputCapture whole(s.options.PlayLimit());
     s.PlaySample(whole);
@@ -126,7 +128,6 @@ void CheckUseOutCB(Session& s) {
         if ((mode != pmPlaying && mode != pmPaused) || s.dm.DmGetPos(h) > wantedMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    s.dm.DmStop(h);
     const std::size_t found = BlocksInOrder(wanted, tap.BlockHashes());
     s.Expect(found == wanted.size(), "with DmUseOutCB(1) on the sound device the output data callback got " +
                                          std::to_string(found) + " of the first " + std::to_string(wanted.size()) +
