@@ -11,7 +11,12 @@
  * compiles as C and as C++.
  *
  * ---------------------------------------------------------------- THREADS ---
- * Caller's thread:   every export is called from one thread, the caller's.
+ * Caller's thread:   each instance's exports are called from one thread at a
+ *                    time. Instances of one library may run on different
+ *                    threads at once (a converter plays several files side
+ *                    by side): a module keeps its state per instance, and
+ *                    what its instances share it guards itself. A call on
+ *                    one instance never waits for a call on another.
  * Playback thread:   a module plays on a thread of its own, started by DmPlay
  *                    and ended by the end of the data, the end limit, a
  *                    failure or DmStop. From there it changes the player mode
@@ -42,6 +47,12 @@
  *     never frees it; it stays valid until DmClose or DmDeInitModule.
  *   - PCM blocks handed to OutputDataCallback stay the module's and are valid
  *     only during that call.
+ *
+ * ----------------------------------------------------------------- TEXT ----
+ * Texts a module returns (DmGetName, DmGetExts, DmGetAbout, the DmTextInfo
+ * fields) are UTF-8, without control characters (the about text may hold
+ * line feeds). File names passed in (DmSetInputName, DmSetOutputName) are
+ * the file system's bytes, UTF-8 on Linux; a module opens them as given.
  *
  * --------------------------------------------------------------- ERRORS ----
  * No exception or other failure crosses this interface. An export reports a
@@ -119,7 +130,13 @@ enum DmErrorCode {
     errNotInitialized = 11 /* host only: no module handle */
 };
 
-/* Input and output selections, passed as their ordinal values. */
+/* Input and output selections, passed as their ordinal values. Every module
+ * reads files (imFile) and offers the outputs hosts play to: omMMSystem (a
+ * player), omFile (a converter) and omCallback (a converter writing to a
+ * pipe, a host with its own sink). imCallback and omDirectSound are
+ * optional: a module without one refuses it where it is selected,
+ * DmSetInputMode or DmSetOutputMode answering false with errNotImplemented
+ * and the setting unchanged. */
 typedef enum TVxaInputMode { imFile = 0, imCallback = 1 } TVxaInputMode;
 typedef enum TVxaOutputMode {
     omMMSystem = 0,    /* the sound device (wave-out) */
@@ -179,10 +196,15 @@ typedef DmBool (DM_CALL *InputGetSizeCallback)(void *CallbackContext, int32_t St
  * SeekMode 1 (called with *NewPos 0): write the current byte offset. */
 typedef DmBool (DM_CALL *InputSeekCallback)(void *CallbackContext, int32_t StreamData, int32_t *NewPos, int32_t SeekMode);
 /* Place up to BytesToRead bytes in Buffer and write the count to *BytesRead.
- * The wave module counts anything short of BytesToRead as the end. */
+ * The wave module counts anything short of BytesToRead as the end.
+ * A module hands CallbackContext and the StreamData the open callback wrote
+ * back to every input callback unchanged. */
 typedef DmBool (DM_CALL *InputReadCallback)(void *CallbackContext, int32_t StreamData, void *Buffer, int32_t BytesToRead, int32_t *BytesRead);
 /* One PCM block (interleaved, SBits per sample). SampleData stays valid only
- * during the call. Playback thread. */
+ * during the call. Playback thread. Answering false with omCallback output
+ * refuses the block: the module ends the playback as an output failure
+ * (last error errOutput, the action callback told Init 0, then pmEnded).
+ * Blocks handed over through DmUseOutCB are a tap: their answer is ignored. */
 typedef DmBool (DM_CALL *OutputDataCallback)(void *SampleData, int32_t SBits, int32_t Channels, int32_t SampleRate, int32_t Size, void *CallbackContext);
 /* Init (low byte) 1: the output starts; 0: the output ends. Playback thread. */
 typedef DmBool (DM_CALL *OutputActionCallback)(DmBoolArg Init, void *CallbackContext);
@@ -214,9 +236,12 @@ DM_EXPORT_ATTR int32_t DM_CALL DmGetVersion(void);
  * Ask with a null buffer, allocate len + 1 bytes, ask again with that size.
  * The caller owns the buffer. No handle; always allowed. */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetName(char *Buffer, uint32_t *Size);
-/* "*.ogg;*.oga": the file name patterns the module reads. A "*" entry says
- * that the module also recognises files by their content: hosts offer it the
- * files whose name no module claims (no extension, an unknown one). */
+/* "*.ogg;*.oga": the file name patterns the module reads, entries separated
+ * by ';' with no other separator; blanks around an entry are ignored. An
+ * entry "*.ext" claims the extension ext, compared without regard to case
+ * (letters, digits, '_', '-', '+'). An entry "*" (hosts also take "*.*")
+ * says that the module also recognises files by their content: hosts offer
+ * it the files whose name no module claims (no extension, an unknown one). */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetExts(char *Buffer, uint32_t *Size);
 DM_EXPORT_ATTR DmBool DM_CALL DmGetAbout(char *Buffer, uint32_t *Size);
 
@@ -239,19 +264,29 @@ DM_EXPORT_ATTR DmBool DM_CALL DmSetDevNum(DmHandle H, int32_t Device);
  * flight (default 8); size: block size of the looping-buffer output (16384). */
 DM_EXPORT_ATTR DmBool DM_CALL DmSetBuffers(DmHandle H, int32_t Count, int32_t Size);
 /* Any mode, always true. Milliseconds; End 0 or -1: no end limit; any other
- * End below Start is raised to Start. */
+ * End below Start is raised to Start. The next DmPlay delivers from Start to
+ * End (to within a block). */
 DM_EXPORT_ATTR DmBool DM_CALL DmSetLimits(DmHandle H, uint32_t Start, uint32_t End);
 /* Thread priority in the platform's scale (-15 idle, -2..2, 15 time
  * critical). Below pmPlaying: stored for the next playback (true). Playing or
  * paused: applied to the playback thread at once, not stored; the result
- * tells whether the system allowed it (no error code). */
+ * tells whether the system allowed it (no error code). On Linux the value
+ * becomes the playback thread's niceness: -15 -> 19, -2 -> 10, -1 -> 5,
+ * 0 -> 0, 1 -> -5, 2 -> -10, 15 -> -20. Other values are not applied (false
+ * while playing). A niceness below the thread's current one needs the right
+ * to raise priority (CAP_SYS_NICE or RLIMIT_NICE); without it the playback
+ * keeps its priority and plays as usual. */
 DM_EXPORT_ATTR DmBool DM_CALL DmSetPriority(DmHandle H, int32_t Priority);
 /* Below pmPlaying. Window handle for the looping-buffer output (omDirectSound),
  * which refuses to open (errOutput) while none was given; the module never
- * reads through it, so a host without a window may pass any non-null value. */
+ * reads or writes through it, so a host without a window may pass any
+ * non-null value, and a host passes its own window (an address of its
+ * memory) whatever output it plays to. */
 DM_EXPORT_ATTR DmBool DM_CALL DmSetWindow(DmHandle H, void *Window);
-/* Below pmPlaying. Also hand every block to the output data callback while
- * playing to the device or a file. */
+/* Below pmPlaying. Also tell the output action callback the start and end of
+ * a playback to the device or a file, and hand every block to the output
+ * data callback while playing to the device: once when it is queued and
+ * again once it has played. The file output hands over no blocks. */
 DM_EXPORT_ATTR DmBool DM_CALL DmUseOutCB(DmHandle H, DmBoolArg Use);
 /* Below pmPlaying. Null callbacks allowed. The context is handed back to
  * both output callbacks. */
@@ -303,12 +338,16 @@ DM_EXPORT_ATTR DmBool DM_CALL DmCanPause(DmHandle H);
  *   - otherwise the record is filled, *Size := need, true. */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetInfo1(DmHandle H, void *Record, uint32_t *Size);
 /* pmOpened and above: stores the address of the module's DmTextInfo block,
- * or 0 when the module has none. */
+ * or 0 when the module has none, into *Info: one pointer and nothing beside
+ * it. The block is a whole DmTextInfo (7 x 512 bytes, each field
+ * zero-terminated, UTF-8). */
 DM_EXPORT_ATTR DmBool DM_CALL DmGetInfo2(DmHandle H, void **Info);
 
 /* Volume: low 16 bits left, high 16 bits right, 0..0xFFFF each. Any mode.
  * DmCanSetVolume answers whether the current output's volume can be set and
- * writes *LeftRight (left and right apart) for the sound device. */
+ * writes *LeftRight (left and right apart) for the sound device. Where it
+ * can, DmGetVolume answers the value last set (to the device's steps; one
+ * level for both channels without *LeftRight). */
 DM_EXPORT_ATTR DmBool DM_CALL DmCanSetVolume(DmHandle H, DmBool *LeftRight);
 DM_EXPORT_ATTR DmBool DM_CALL DmGetVolume(DmHandle H, uint32_t *Volume);
 DM_EXPORT_ATTR DmBool DM_CALL DmSetVolume(DmHandle H, uint32_t Volume);

@@ -11,6 +11,7 @@
 #include "module_catalog.h"
 #include "ogg_fixture.h"
 #include "run_program.h"
+#include "scoped_environment.h"
 #include "temp_dir.h"
 #include "wav_file.h"
 
@@ -22,7 +23,8 @@ namespace {
 
 // The modules we ship, one line each: the checker gets a sample in the first
 // format the module claims.
-const char* const kShippedModules[] = {"riffdec.dmod", "vorbdec.dmod", "flacdec.dmod", "ffdec.dmod", "asfdec.dmod"};
+const char* const kShippedModules[] = {"riffdec.dmod", "mp3dec.dmod",  "opusdec.dmod", "vorbdec.dmod",
+                                       "flacdec.dmod",  "ffdec.dmod",   "asfdec.dmod"};
 
 // Four seconds of a tone, long enough for the reposition rule.
 std::string MakeSample(const TempDir& dir, const std::string& extension) {
@@ -51,11 +53,20 @@ std::string FirstExtension(const std::string& moduleFile) {
     return "wav";
 }
 
-ProgramRun RunCheck(const std::string& module, const std::string& sample, const std::string& timeout = "5") {
-    std::vector<std::string> argv{DMODCHECK_PROGRAM, "--timeout", timeout};
-    if (!sample.empty()) argv.insert(argv.end(), {"--sample", sample});
-    argv.push_back(module);
+// The silent null sound device, so that the rules that play to the sound
+// device (the volume, DmUseOutCB) run on a machine without one.
+ProgramRun RunDmodcheck(const std::vector<std::string>& args) {
+    testing_support::EnvironmentVariable nullDevice("DMOD_WAVEOUT", "null");
+    std::vector<std::string> argv{DMODCHECK_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(argv);
+}
+
+ProgramRun RunCheck(const std::string& module, const std::string& sample, const std::string& timeout = "5") {
+    std::vector<std::string> args{"--timeout", timeout};
+    if (!sample.empty()) args.insert(args.end(), {"--sample", sample});
+    args.push_back(module);
+    return RunDmodcheck(args);
 }
 
 std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix) {
@@ -76,7 +87,7 @@ TEST_P(ShippedModule, KeepsEveryRule) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesStartingWith(run.output, "FAIL").empty()) << run.output;
     EXPECT_TRUE(LinesStartingWith(run.output, "skip").empty()) << run.output;
-    EXPECT_GE(LinesStartingWith(run.output, "ok").size(), 20u) << run.output;
+    EXPECT_GE(LinesStartingWith(run.output, "ok").size(), 35u) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ShippedModule, ::testing::ValuesIn(kShippedModules), [](const auto& info) {
@@ -152,13 +163,117 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"FAIL  pmEnded read once"},
                                  "after pmEnded the mode read pmEnded, then pmOpened"},
                       BrokenCase{"broken_one_instance.dmod",
-                                 {"FAIL  a second instance beside the first"},
+                                 {"FAIL  a second instance beside the first",
+                                  "FAIL  two instances played at once from two threads"},
                                  "DmInitModule gave the handle of the live instance again"},
                       BrokenCase{"broken_missing_export.dmod",
                                  {"FAIL  the library loads and exports all 42 functions"},
-                                 "missing exports: DmSetExtras\n0 ok, 1 failed, 0 skipped"}),
+                                 "missing exports: DmSetExtras\n0 ok, 1 failed, 0 skipped"},
+                      BrokenCase{"broken_window.dmod",
+                                 {"FAIL  DmSetWindow with a host's window"},
+                                 "crashed (Segmentation fault) in DmPlay after DmSetWindow with a host's window"},
+                      BrokenCase{"broken_limits.dmod",
+                                 {"FAIL  DmSetLimits: a start and an end"},
+                                 "after DmSetLimits(1000, 3000) the playback gave 705600 bytes, the span is 352800"},
+                      BrokenCase{"broken_use_out_cb.dmod",
+                                 {"FAIL  DmUseOutCB(1) on the sound device"},
+                                 "the output data callback got 0 of the first 4 blocks"},
+                      BrokenCase{"broken_stream_data.dmod",
+                                 {"FAIL  callback input"},
+                                 "callback got StreamData 0x00000001, not the 0x5EED0001 the open callback wrote"},
+                      BrokenCase{"broken_volume.dmod",
+                                 {"FAIL  DmSetVolume and DmGetVolume"},
+                                 "then DmGetVolume read 0xFFFFFFFF: DmGetVolume must answer the volume last set"},
+                      BrokenCase{"broken_info2_overrun.dmod",
+                                 {"FAIL  DmGetInfo2: one pointer"},
+                                 "DmGetInfo2 wrote past the end of the caller's pointer slot"},
+                      BrokenCase{"broken_info2_short.dmod",
+                                 {"FAIL  DmGetInfo2: one pointer"},
+                                 "the block DmGetInfo2 gave in pmOpened has only 448 readable bytes of 3584"},
+                      BrokenCase{"broken_thread_left.dmod",
+                                 {"FAIL  DmDeInitModule: no thread"},
+                                 "1 thread(s) still ran after DmDeInitModule returned (\"leftover\""},
+                      BrokenCase{"broken_one_thread.dmod",
+                                 {"FAIL  two instances played at once from two threads"},
+                                 "DmInitModule on the second thread, while the first was inside DmPlay answered null"},
+                      BrokenCase{"broken_name_bytes.dmod",
+                                 {"FAIL  DmGetName: size-query protocol"},
+                                 "the name \"Wave\\x01Audio\\xFF\" is no UTF-8 text"}),
     [](const auto& info) {
         return std::string(info.param.module).substr(7, std::string(info.param.module).find('.') - 7);
     });
+
+// A sample the module does not read: one line that says so, not the same
+// failure for every rule that plays it.
+TEST(Dmodcheck, ASampleTheModuleRefusesIsOneLine) {
+    TempDir dir;
+    const ProgramRun run = RunCheck(testing_support::BinPath("riffdec.dmod"), MakeSample(dir, "ogg"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const auto failures = LinesStartingWith(run.output, "FAIL");
+    ASSERT_EQ(failures.size(), 1u) << run.output;
+    EXPECT_NE(failures[0].find("FAIL  the sample "), std::string::npos) << run.output;
+    EXPECT_NE(failures[0].find("the module refuses it (DmInitStream of the sample failed (error 5))"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(LinesStartingWith(run.output, "ok    bad handle (null)").empty()) << run.output;
+}
+
+struct OptionCase {
+    const char* what;
+    std::vector<std::string> args;  // before the module; "SAMPLE" stands for a WAV sample
+    int exitCode;
+    std::vector<std::string> shown;  // each in the output (standard output, then error)
+    std::size_t ruleLines;           // lines for rules: "ok", "FAIL", "skip", or JSON objects
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.what; }
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+std::size_t RuleLines(const std::string& output) {
+    std::size_t count = 0;
+    for (const char* prefix : {"ok  ", "FAIL", "skip", "{\"name\""}) count += LinesStartingWith(output, prefix).size();
+    return count;
+}
+
+TEST_P(Options, SelectListAndPrint) {
+    const OptionCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> args;
+    for (const auto& arg : c.args) args.push_back(arg == "SAMPLE" ? MakeSample(dir, "wav") : arg);
+    if (c.args.empty() || c.args.front() != "--list-rules") args.push_back(testing_support::BinPath("riffdec.dmod"));
+    const ProgramRun run = RunDmodcheck(args);
+    const std::string output = run.output + run.errors;
+    EXPECT_EQ(run.exitCode, c.exitCode) << output;
+    for (const auto& text : c.shown) EXPECT_NE(output.find(text), std::string::npos) << "no \"" << text << "\":\n" << output;
+    EXPECT_EQ(RuleLines(run.output), c.ruleLines) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Options,
+    ::testing::Values(
+        OptionCase{"OneRule", {"--rule", "name"}, 0, {"ok    DmGetName: size-query protocol", "1 ok, 0 failed, 0 skipped"}, 1},
+        OptionCase{"CommaList", {"--rule", "name,volume"}, 0, {"ok    DmGetName", "ok    DmSetVolume"}, 2},
+        OptionCase{"Repeated",
+                   {"--rule", "about", "--rule", "limits", "--sample", "SAMPLE"},
+                   0,
+                   {"ok    DmGetAbout", "ok    DmSetLimits", "2 ok, 0 failed, 0 skipped"},
+                   2},
+        OptionCase{"UnknownRule", {"--rule", "name,nonsense"}, 2, {"unknown rule \"nonsense\""}, 0},
+        OptionCase{"ListRules",
+                   {"--list-rules"},
+                   0,
+                   {"window ", "limits ", "use-out-cb ", "callback-input ", "volume ", "info2 ", "threads-left ",
+                    "two-threads ", "DmSetWindow with a host's window"},
+                   0},
+        OptionCase{"Json",
+                   {"--json", "--rule", "name,window"},
+                   0,
+                   {"[\n{\"name\": \"name\", \"title\": \"DmGetName: size-query protocol, a non-empty UTF-8 name\", "
+                    "\"result\": \"pass\", \"message\": \"\\\"Wave Audio\\\"\"},\n",
+                    "{\"name\": \"window\", \"title\": \"DmSetWindow with a host's window: plays to callbacks and to a "
+                    "file, the window untouched\", \"result\": \"skip\", \"message\": \"needs --sample\"}\n]\n"},
+                   2}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

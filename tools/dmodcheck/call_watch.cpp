@@ -37,13 +37,13 @@ void CallWatch::WatchCallsIn(CallWatch* watch) { g_watch = watch; }
 void CallWatch::EnterCall(const char* name) {
     if (g_watch == nullptr) return;
     CopyText(g_watch->callName_, sizeof g_watch->callName_, name);
-    g_watch->inCall_.store(true, std::memory_order_release);
+    g_watch->callsInProgress_.fetch_add(1, std::memory_order_acq_rel);
     g_watch->calls_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void CallWatch::LeaveCall() {
     if (g_watch == nullptr) return;
-    g_watch->inCall_.store(false, std::memory_order_release);
+    g_watch->callsInProgress_.fetch_sub(1, std::memory_order_acq_rel);
     g_watch->calls_.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -56,6 +56,23 @@ void CallWatch::FinishRule(const RuleOutcome& outcome) {
     std::fflush(nullptr);
     ::_exit(0);
 }
+
+void CallWatch::FinishRuleFromSignal(const char* failure) {
+    if (g_watch != nullptr) {
+        g_watch->verdict_ = Verdict::Fail;
+        const std::size_t length = strnlen(failure, sizeof g_watch->detail_ - 1);
+        std::memcpy(g_watch->detail_, failure, length);
+        g_watch->detail_[length] = '\0';
+        g_watch->finished_.store(true, std::memory_order_release);
+    }
+    ::_exit(0);
+}
+
+void CallWatch::SetCrashHint(const char* hint) {
+    if (g_watch != nullptr) CopyText(g_watch->crashHint_, sizeof g_watch->crashHint_, hint);
+}
+
+std::string CallWatch::CrashHint() const { return std::string(crashHint_, strnlen(crashHint_, sizeof crashHint_)); }
 
 std::string CallWatch::LastCall() const { return std::string(callName_, strnlen(callName_, sizeof callName_)); }
 

@@ -30,18 +30,25 @@ public:
     // the module's threads may still use what the rule would free on its way
     // out.
     [[noreturn]] static void FinishRule(const RuleOutcome& outcome);
+    // What a crash from here on most likely means, added to its report.
+    static void SetCrashHint(const char* hint);
+    // The same from a signal handler: a failure composed beforehand.
+    [[noreturn]] static void FinishRuleFromSignal(const char* failure);
 
     // The watcher.
     std::uint32_t Calls() const { return calls_.load(std::memory_order_acquire); }
-    bool InCall() const { return inCall_.load(std::memory_order_acquire); }
+    bool InCall() const { return callsInProgress_.load(std::memory_order_acquire) > 0; }
     std::string LastCall() const;
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
     RuleOutcome Outcome() const;
+    std::string CrashHint() const;
 
 private:
     std::atomic<std::uint32_t> calls_{0};  // counts every start and end of a call
-    std::atomic<bool> inCall_{false};
+    // Calls that have not returned: a rule may call from several threads.
+    std::atomic<std::int32_t> callsInProgress_{0};
     char callName_[64] = {};
+    char crashHint_[256] = {};
     std::atomic<bool> finished_{false};
     Verdict verdict_ = Verdict::Ok;
     char detail_[8192] = {};

@@ -175,10 +175,10 @@ void CheckEqualizer(Session& s) {
 
 std::vector<Rule> HandleRules() {
     return {
-        {"bad handle (null): refused by every export, the last error untouched", false, CheckNullHandle},
-        {"bad handle (other memory): refused by every export, nothing written", false, CheckOtherMemory},
-        {"DmLastError: the code once, then errNone", false, CheckLastError},
-        {"without an equalizer DmUseEQ and DmEQ are refused with errNotImplemented", false, CheckEqualizer},
+        {"bad-handle-null", "bad handle (null): refused by every export, the last error untouched", false, CheckNullHandle},
+        {"bad-handle-memory", "bad handle (other memory): refused by every export, nothing written", false, CheckOtherMemory},
+        {"last-error", "DmLastError: the code once, then errNone", false, CheckLastError},
+        {"equalizer", "without an equalizer DmUseEQ and DmEQ are refused with errNotImplemented", false, CheckEqualizer},
     };
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "session.h"
+#include "text_escape.h"
 
 namespace dmodcheck {
 
@@ -78,14 +79,23 @@ std::string CheckSizeQuery(Session& s, const Export<DmTextFn>& query) {
     return text;
 }
 
+// The texts cross the interface as UTF-8; hosts print and store them as such.
+void ExpectUtf8(Session& s, const std::string& text, const char* what, std::string_view allowed = "") {
+    s.Expect(IsUtf8Text(text, allowed), std::string(what) + " \"" + Escaped(text) +
+                                            "\" is no UTF-8 text (bytes shown as \\xNN): return UTF-8 without control characters");
+}
+
 void CheckName(Session& s) {
     const std::string text = CheckSizeQuery(s, s.dm.DmGetName);
     s.Expect(!text.empty(), "the name is empty");
+    ExpectUtf8(s, text, "the name");
+    s.Remark("\"" + Escaped(text) + "\"");
 }
 
 void CheckExtsQuery(Session& s) { CheckSizeQuery(s, s.dm.DmGetExts); }
 
-void CheckAbout(Session& s) { CheckSizeQuery(s, s.dm.DmGetAbout); }
+// The about text may run over several lines.
+void CheckAbout(Session& s) { ExpectUtf8(s, CheckSizeQuery(s, s.dm.DmGetAbout), "the about text", "\n"); }
 
 bool IsPattern(const std::string& entry) {
     if (entry.size() < 3 || entry.compare(0, 2, "*.") != 0) return false;
@@ -107,21 +117,22 @@ void CheckExtsPatterns(Session& s) {
     std::istringstream entries(text);
     for (std::string entry; std::getline(entries, entry, ';');) {
         // "*": the module also recognises files by their content.
-        s.Expect(entry == "*" || IsPattern(entry), "\"" + entry + "\" in \"" + text + "\" is no *.ext pattern");
+        s.Expect(entry == "*" || IsPattern(entry),
+                 "\"" + Escaped(entry) + "\" in \"" + Escaped(text) + "\" is no *.ext pattern");
     }
 }
 
 }  // namespace
 
-Rule LoadRule() { return {"the library loads and exports all 42 functions", false, CheckLoads}; }
+Rule LoadRule() { return {"load", "the library loads and exports all 42 functions", false, CheckLoads}; }
 
 std::vector<Rule> IdentityRules() {
     return {
-        {"DmInitModule: a handle in pmClosed with no error waiting; DmDeInitModule frees it", false, CheckNewInstance},
-        {"DmGetName: size-query protocol, a non-empty name", false, CheckName},
-        {"DmGetExts: size-query protocol", false, CheckExtsQuery},
-        {"DmGetAbout: size-query protocol", false, CheckAbout},
-        {"DmGetExts: *.ext patterns separated by ';'", false, CheckExtsPatterns},
+        {"new-instance", "DmInitModule: a handle in pmClosed with no error waiting; DmDeInitModule frees it", false, CheckNewInstance},
+        {"name", "DmGetName: size-query protocol, a non-empty UTF-8 name", false, CheckName},
+        {"exts-query", "DmGetExts: size-query protocol", false, CheckExtsQuery},
+        {"about", "DmGetAbout: size-query protocol, UTF-8 text", false, CheckAbout},
+        {"exts-patterns", "DmGetExts: *.ext patterns separated by ';'", false, CheckExtsPatterns},
     };
 }
 

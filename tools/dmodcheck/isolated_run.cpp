@@ -44,8 +44,9 @@ RuleOutcome Watch(pid_t pid, const CallWatch& watch, const RunLimits& limits) {
         if (done == pid) {
             if (watch.Finished()) return watch.Outcome();
             if (WIFSIGNALED(status)) {
-                return {Verdict::Fail,
-                        std::string("crashed (") + strsignal(WTERMSIG(status)) + ")" + WhereItWas(watch)};
+                const std::string hint = watch.CrashHint();
+                return {Verdict::Fail, std::string("crashed (") + strsignal(WTERMSIG(status)) + ")" +
+                                           WhereItWas(watch) + (hint.empty() ? "" : " " + hint)};
             }
             return {Verdict::Fail, "ended with exit status " + std::to_string(WEXITSTATUS(status)) + WhereItWas(watch)};
         }

@@ -78,10 +78,11 @@ const Probe kProbes[] = {
          std::uint32_t size = sizeof record;
          return a.s.dm.DmGetInfo1(a.h, record, &size);
      }},
+    // Room around the slot: a write past it is the info2 rule's to report.
     {"DmGetInfo2", "raaaaa", false,
      [](ProbeArgs& a) -> std::int64_t {
-         void* info = nullptr;
-         return a.s.dm.DmGetInfo2(a.h, &info);
+         void* room[8] = {};
+         return a.s.dm.DmGetInfo2(a.h, &room[4]);
      }},
     {"DmCanSetVolume", "nnnnnn", false,
      [](ProbeArgs& a) -> std::int64_t {
@@ -165,12 +166,12 @@ void CheckIn(Session& s) {
 
 std::vector<Rule> ModeRules() {
     return {
-        {"player modes: the exports' rules in pmClosed", false, CheckIn<pmClosed>},
-        {"player modes: the exports' rules in pmOpened", true, CheckIn<pmOpened>},
-        {"player modes: the exports' rules in pmReady", true, CheckIn<pmReady>},
-        {"player modes: the exports' rules in pmPlaying", true, CheckIn<pmPlaying>},
-        {"player modes: the exports' rules in pmPaused", true, CheckIn<pmPaused>},
-        {"player modes: the exports' rules in pmEnded", true, CheckIn<pmEnded>},
+        {"modes-closed", "player modes: the exports' rules in pmClosed", false, CheckIn<pmClosed>},
+        {"modes-opened", "player modes: the exports' rules in pmOpened", true, CheckIn<pmOpened>},
+        {"modes-ready", "player modes: the exports' rules in pmReady", true, CheckIn<pmReady>},
+        {"modes-playing", "player modes: the exports' rules in pmPlaying", true, CheckIn<pmPlaying>},
+        {"modes-paused", "player modes: the exports' rules in pmPaused", true, CheckIn<pmPaused>},
+        {"modes-ended", "player modes: the exports' rules in pmEnded", true, CheckIn<pmEnded>},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "output_capture.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace dmodcheck {
@@ -36,8 +37,14 @@ DmBool OutputCapture::OnData(const void* data, BlockFormat format, std::int32_t 
     if (blocks_ == 0) first_ = format;
     if (data != nullptr && size > 0) {
         const auto* byte = static_cast<const std::uint8_t*>(data);
-        for (std::int32_t i = 0; i < size; ++i) hash_ = (hash_ ^ byte[i]) * 1099511628211ull;
+        std::uint64_t blockHash = 14695981039346656037ull;
+        for (std::int32_t i = 0; i < size; ++i) {
+            hash_ = (hash_ ^ byte[i]) * 1099511628211ull;
+            blockHash = (blockHash ^ byte[i]) * 1099511628211ull;
+        }
+        blockHashes_.push_back(blockHash);
         bytes_ += static_cast<std::uint64_t>(size);
+        largestBlock_ = std::max(largestBlock_, static_cast<std::uint32_t>(size));
     }
     ++blocks_;
     changed_.notify_all();
@@ -50,9 +57,10 @@ DmBool OutputCapture::OnData(const void* data, BlockFormat format, std::int32_t 
 }
 
 DmBool OutputCapture::OnAction(bool start) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     actions_.push_back(start ? 1 : 0);
     changed_.notify_all();
+    if (start && holdingStart_) changed_.wait_for(lock, holdLimit_, [this] { return !holdingStart_; });
     return 1;
 }
 
@@ -61,10 +69,16 @@ void OutputCapture::Hold() {
     holding_ = true;
 }
 
+void OutputCapture::HoldStart() {
+    std::lock_guard lock(mutex_);
+    holdingStart_ = true;
+}
+
 void OutputCapture::Release() {
     {
         std::lock_guard lock(mutex_);
         holding_ = false;
+        holdingStart_ = false;
     }
     changed_.notify_all();
 }
@@ -74,6 +88,7 @@ void OutputCapture::LetGo() {
         std::lock_guard lock(mutex_);
         slow_ = true;
         holding_ = false;
+        holdingStart_ = false;
     }
     changed_.notify_all();
 }
@@ -86,6 +101,16 @@ bool OutputCapture::WaitForBlocks(std::size_t count, std::chrono::milliseconds l
 bool OutputCapture::WaitForOutputEnd(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return !actions_.empty() && actions_.back() == 0; });
+}
+
+bool OutputCapture::WaitForActions(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return actions_.size() >= count; });
+}
+
+std::uint32_t OutputCapture::LargestBlock() {
+    std::lock_guard lock(mutex_);
+    return largestBlock_;
 }
 
 std::size_t OutputCapture::Blocks() {
@@ -101,6 +126,11 @@ std::uint64_t OutputCapture::Bytes() {
 std::uint64_t OutputCapture::Hash() {
     std::lock_guard lock(mutex_);
     return hash_;
+}
+
+std::vector<std::uint64_t> OutputCapture::BlockHashes() {
+    std::lock_guard lock(mutex_);
+    return blockHashes_;
 }
 
 std::vector<int> OutputCapture::Actions() {

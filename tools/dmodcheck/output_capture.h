@@ -29,6 +29,10 @@ public:
 
     // Data calls wait until Release or LetGo.
     void Hold();
+    // The output's start (the action callback with init 1) waits until
+    // Release or LetGo: DmPlay, which returns once the output is open, stays
+    // inside the module meanwhile.
+    void HoldStart();
     void Release();
     // Lets the blocks through slowly, so that a stop asked for now lands while
     // the stream still has blocks to give.
@@ -36,10 +40,13 @@ public:
 
     bool WaitForBlocks(std::size_t count, std::chrono::milliseconds limit);
     bool WaitForOutputEnd(std::chrono::milliseconds limit);
+    bool WaitForActions(std::size_t count, std::chrono::milliseconds limit);
 
     std::size_t Blocks();
     std::uint64_t Bytes();
+    std::uint32_t LargestBlock();
     std::uint64_t Hash();        // of all bytes in order
+    std::vector<std::uint64_t> BlockHashes();  // one per block, in order
     std::vector<int> Actions();  // 1 start, 0 end, in order
     BlockFormat FirstFormat();
     std::string Irregularity();  // the first odd block, "" when none
@@ -52,10 +59,13 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool holding_ = false;
+    bool holdingStart_ = false;
     bool slow_ = false;
     std::size_t blocks_ = 0;
     std::uint64_t bytes_ = 0;
+    std::uint32_t largestBlock_ = 0;
     std::uint64_t hash_ = 14695981039346656037ull;  // FNV-1a
+    std::vector<std::uint64_t> blockHashes_;
     std::vector<int> actions_;
     BlockFormat first_;
     std::string irregularity_;

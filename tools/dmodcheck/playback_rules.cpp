@@ -2,11 +2,11 @@
 // caller's callbacks and to a WAV file, pause and resume, reposition, stop,
 // close and free while playing, pmEnded, a second instance beside the first.
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "session.h"
+#include "wav_contents.h"
 
 namespace dmodcheck {
 
@@ -158,10 +158,7 @@ void CheckEndedOnceAndReplay(Session& s) {
 // How many blocks a playback of the sample to callbacks delivers.
 std::size_t SampleBlocks(Session& s) {
     OutputCapture out(s.options.PlayLimit());
-    DmHandle h = s.InstanceIn(pmReady, out);
-    s.Play(h);
-    s.WaitForEnd(h);
-    s.dm.DmDeInitModule(h);
+    s.PlaySample(out);
     return out.Blocks();
 }
 
@@ -285,58 +282,6 @@ void CheckCloseWhilePlaying(Session& s) { CheckEndsPlayback(s, s.dm.DmClose, fal
 
 void CheckDeInitWhilePlaying(Session& s) { CheckEndsPlayback(s, s.dm.DmDeInitModule, true); }
 
-// The first "data" chunk of a RIFF/WAVE file and its "fmt " fields.
-struct WavContents {
-    std::string problem;
-    BlockFormat format;
-    std::string data;
-};
-
-std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-
-WavContents ReadWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    WavContents wav;
-    if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0) {
-        wav.problem = "no RIFF/WAVE file (" + Text(file.size()) + " bytes)";
-        return wav;
-    }
-    if (Le(file, 4, 4) != file.size() - 8) {
-        wav.problem = "the RIFF size " + Text(Le(file, 4, 4)) + " does not match the file's " + Text(file.size());
-        return wav;
-    }
-    bool haveFormat = false;
-    for (std::size_t at = 12; at + 8 <= file.size();) {
-        const std::uint32_t size = Le(file, at + 4, 4);
-        if (at + 8 + size > file.size()) break;
-        if (file.compare(at, 4, "fmt ") == 0 && size >= 16) {
-            wav.format = {static_cast<std::int32_t>(Le(file, at + 22, 2)),
-                          static_cast<std::int32_t>(Le(file, at + 10, 2)),
-                          static_cast<std::int32_t>(Le(file, at + 12, 4))};
-            haveFormat = true;
-        } else if (file.compare(at, 4, "data") == 0) {
-            if (!haveFormat) wav.problem = "the data chunk comes before the fmt chunk";
-            wav.data = file.substr(at + 8, size);
-            return wav;
-        }
-        at += 8 + size + (size & 1u);
-    }
-    wav.problem = "no complete data chunk";
-    return wav;
-}
-
-std::uint64_t Fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
-
 void CheckFileOutput(Session& s) {
     const std::string output = s.WorkFile("file-output.wav");
     OutputCapture out(s.options.PlayLimit());
@@ -397,19 +342,19 @@ void CheckSecondInstance(Session& s) {
 
 std::vector<Rule> PlaybackRules() {
     return {
-        {"DmOpen: pmClosed to pmOpened; no input name or a missing file refused with errInput", true, CheckOpen},
-        {"DmInitStream: pmOpened to pmReady; DmGetInfo1 record query", true, CheckInitStreamAndRecord},
-        {"DmPlay to callback output: start and end, blocks in the stream's format, as long as DmGetSize", true,
+        {"open", "DmOpen: pmClosed to pmOpened; no input name or a missing file refused with errInput", true, CheckOpen},
+        {"init-stream", "DmInitStream: pmOpened to pmReady; DmGetInfo1 record query", true, CheckInitStreamAndRecord},
+        {"play-callbacks", "DmPlay to callback output: start and end, blocks in the stream's format, as long as DmGetSize", true,
          CheckPlayToCallbacks},
-        {"pmEnded read once, then pmOpened; DmInitStream and DmPlay play the same data again", true,
+        {"ended-once", "pmEnded read once, then pmOpened; DmInitStream and DmPlay play the same data again", true,
          CheckEndedOnceAndReplay},
-        {"DmPause and DmResume: no blocks while paused, blocks again after", true, CheckPauseResume},
-        {"DmSetPos: moves the playback; a position past the end refused or left alone", true, CheckSetPos},
-        {"DmStop: from pmPlaying to pmOpened without a new error; from pmEnded to pmOpened", true, CheckStop},
-        {"DmClose while playing: the output ends, pmClosed", true, CheckCloseWhilePlaying},
-        {"DmDeInitModule while playing ends the playback; the library unloads", true, CheckDeInitWhilePlaying},
-        {"DmPlay to a WAV file: its data equals what the callbacks get", true, CheckFileOutput},
-        {"a second instance beside the first: its own mode, error and data", true, CheckSecondInstance},
+        {"pause-resume", "DmPause and DmResume: no blocks while paused, blocks again after", true, CheckPauseResume},
+        {"set-pos", "DmSetPos: moves the playback; a position past the end refused or left alone", true, CheckSetPos},
+        {"stop", "DmStop: from pmPlaying to pmOpened without a new error; from pmEnded to pmOpened", true, CheckStop},
+        {"close-playing", "DmClose while playing: the output ends, pmClosed", true, CheckCloseWhilePlaying},
+        {"deinit-playing", "DmDeInitModule while playing ends the playback; the library unloads", true, CheckDeInitWhilePlaying},
+        {"file-output", "DmPlay to a WAV file: its data equals what the callbacks get", true, CheckFileOutput},
+        {"second-instance", "a second instance beside the first: its own mode, error and data", true, CheckSecondInstance},
     };
 }
 

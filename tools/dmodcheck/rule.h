@@ -1,6 +1,6 @@
-// A conformance rule: the name printed on its line, whether it needs a sample
-// file, and its check, which runs in a process of its own with a fresh load
-// of the module.
+// A conformance rule: the short name that --rule selects it by, the title
+// printed on its line, whether it needs a sample file, and its check, which
+// runs in a process of its own with a fresh load of the module.
 #pragma once
 
 #include <chrono>
@@ -21,6 +21,7 @@ struct Options {
 };
 
 struct Rule {
+    const char* id;
     const char* name;
     bool needsSample;
     void (*check)(Session&);
@@ -32,5 +33,9 @@ std::vector<Rule> IdentityRules();
 std::vector<Rule> HandleRules();
 std::vector<Rule> ModeRules();
 std::vector<Rule> PlaybackRules();
+std::vector<Rule> SettingRules();
+std::vector<Rule> InputRules();
+std::vector<Rule> MemoryRules();
+std::vector<Rule> ThreadRules();
 
 }  // namespace dmodcheck

@@ -24,6 +24,7 @@ std::string ModeName(std::int32_t mode) {
 }
 
 void Session::Load() {
+    threadsBeforeLoad_ = ProcessThreads();
     if (!library_.Load(options.modulePath)) Fail("cannot load: " + library_.error());
     const auto missing = dm.Bind(library_);
     if (!missing.empty()) Fail("missing exports: " + Join(missing, ", "));
@@ -118,6 +119,13 @@ void Session::WaitForEnd(DmHandle h) {
     }
     Fail("the playback did not reach pmEnded within " + std::to_string(options.PlayLimit().count() / 1000) +
          " s (still " + ModeName(mode) + ")");
+}
+
+void Session::PlaySample(OutputCapture& out) {
+    DmHandle h = InstanceIn(pmReady, out);
+    Play(h);
+    WaitForEnd(h);
+    dm.DmDeInitModule(h);
 }
 
 void Session::ReachEndedUnread(DmHandle h, OutputCapture& out) {

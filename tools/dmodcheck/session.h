@@ -11,6 +11,7 @@
 #include "dynlib.h"
 #include "module_exports.h"
 #include "output_capture.h"
+#include "process_threads.h"
 #include "rule.h"
 
 namespace dmodcheck {
@@ -44,6 +45,8 @@ public:
     std::int32_t TakeError(DmHandle h) { return dm.DmLastError(h); }
     std::int32_t Mode(DmHandle h) { return dm.DmGetPlayerMode(h); }
     void Unload() { library_.Release(); }
+    // The process's threads when the rule began, before the module loaded.
+    const std::vector<ThreadEntry>& ThreadsBeforeLoad() const { return threadsBeforeLoad_; }
     std::string WorkFile(const std::string& name) const;
 
     // A new instance brought to mode with the steps below (pmEnded unread).
@@ -58,6 +61,8 @@ public:
     // Polls DmGetPlayerMode until it reports pmEnded; the rule fails when the
     // playback did not end within the play limit.
     void WaitForEnd(DmHandle h);
+    // The whole sample played to out by an instance of its own, freed after.
+    void PlaySample(OutputCapture& out);
     // Waits until the playback has ended without reading the player mode,
     // which would turn pmEnded into pmOpened: the output ended and the
     // module accepts a call it refuses while playing.
@@ -69,6 +74,7 @@ private:
     // The rule fails when the module does not load or lacks an export.
     void Load();
     platform::DynamicLibrary library_;
+    std::vector<ThreadEntry> threadsBeforeLoad_;
     std::vector<std::string> failures_;
     std::string remark_;
     std::string skipReason_;
