@@ -11,6 +11,7 @@
 #include "loaded_module.h"
 #include "memory_stream.h"
 #include "module_feeds.h"
+#include "scoped_environment.h"
 #include "mp3_fixture.h"
 #include "run_program.h"
 
@@ -155,6 +156,8 @@ TEST(Mp3Conformance, DmodcheckKeepsEveryRule) {
     TempDir dir;
     const std::string sample =
         EncodeMpeg(dir, "sample.mp3", ToneWav(2, 44100, 4 * 44100), {"-c:a", "libmp3lame", "-b:a", "96k"});
+    // The null sound device, for the rules that play to one.
+    EnvironmentVariable nullDevice("DMOD_WAVEOUT", "null");
     const auto run = osmsetup_test::RunProgram(
         {DMODCHECK_PROGRAM, "--timeout", "5", "--sample", sample, BinPath("mp3dec.dmod")});
     EXPECT_EQ(run.exitCode, 0) << run.output;

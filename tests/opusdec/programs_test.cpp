@@ -10,6 +10,7 @@
 #include "module_api.h"
 #include "opus_fixture.h"
 #include "run_program.h"
+#include "scoped_environment.h"
 
 using namespace testing_support;
 using namespace opus_testing;
@@ -24,6 +25,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(OpusPrograms, DmodcheckPassesTheModule) {
     TempDir dir;
     const std::string sample = EncodeOpus(dir, "sample.opus", ToneWav(2, 44100, 4 * 44100));
+    // The null sound device, for the rules that play to one.
+    EnvironmentVariable nullDevice("DMOD_WAVEOUT", "null");
     const ProgramRun run = RunProgram({BinPath("dmodcheck"), "--sample", sample, BinPath("opusdec.dmod")});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, " ok, 0 failed, 0 skipped")) << run.output;
