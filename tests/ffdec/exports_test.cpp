@@ -48,25 +48,8 @@ TEST_F(FfmpegExports, FormatRecordAndTextBlockOfAnMp3) {
         options.insert(options.end(), {"-c:a", "libmp3lame", "-b:a", "128k"});
         return options;
     }());
-    std::uint32_t size = 0;
-    EXPECT_FALSE(api.GetInfo1(h, nullptr, &size));
-    EXPECT_EQ(size, 16u);
-    EXPECT_EQ(api.LastError(h), errNone);
-
-    ASSERT_TRUE(api.SetInputName(h, mp3.c_str()));
-    ASSERT_TRUE(api.Open(h));
-    DmFormatInfo16 info{};
-    size = sizeof info;
-    EXPECT_FALSE(api.GetInfo1(h, &info, &size)) << "no format before the stream is read";
-    EXPECT_EQ(api.LastError(h), errWrongMode);
     void* text = nullptr;
-    ASSERT_TRUE(api.GetInfo2(h, &text));
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(static_cast<DmTextInfo*>(text)->Title, "");
-
-    ASSERT_TRUE(api.InitStream(h));
-    size = sizeof info;
-    ASSERT_TRUE(api.GetInfo1(h, &info, &size));
+    const DmFormatInfo16 info = FormatOnceTheStreamIsRead(mp3, text);
     EXPECT_EQ(info.Channels, 2u);
     EXPECT_NEAR(info.BitRate, 128000, 8000);
     EXPECT_EQ(info.SampleRate, 44100u);

@@ -51,6 +51,32 @@ protected:
         return text;
     }
 
+    // Opens path and reads its stream: the format record (16 bytes) is
+    // refused until DmInitStream, the text block is there from DmOpen, empty
+    // until then (text: the block). Answers the record once the stream is read.
+    DmFormatInfo16 FormatOnceTheStreamIsRead(const std::string& path, void*& text) {
+        std::uint32_t size = 0;
+        EXPECT_FALSE(api.GetInfo1(h, nullptr, &size));
+        EXPECT_EQ(size, 16u);
+        EXPECT_EQ(api.LastError(h), errNone);
+        EXPECT_TRUE(api.SetInputName(h, path.c_str()));
+        EXPECT_TRUE(api.Open(h));
+        DmFormatInfo16 info{};
+        size = sizeof info;
+        EXPECT_FALSE(api.GetInfo1(h, &info, &size)) << "no format before the stream is read";
+        EXPECT_EQ(api.LastError(h), errWrongMode);
+        text = nullptr;
+        EXPECT_TRUE(api.GetInfo2(h, &text));
+        EXPECT_NE(text, nullptr);
+        if (text != nullptr) {
+            EXPECT_STREQ(static_cast<DmTextInfo*>(text)->Title, "");
+        }
+        EXPECT_TRUE(api.InitStream(h));
+        size = sizeof info;
+        EXPECT_TRUE(api.GetInfo1(h, &info, &size));
+        return info;
+    }
+
     ModuleApi api;
     DmHandle h = nullptr;
     TempDir dir;

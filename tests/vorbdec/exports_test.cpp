@@ -33,26 +33,9 @@ TEST_F(VorbisExports, Identity) {
 TEST_F(VorbisExports, FormatRecordAndTextBlock) {
     const std::string path =
         EncodeOgg(dir, "t.ogg", ToneWav(2, 48000, 4800), {"-t", "A title", "-a", "An artist", "-d", "2001"});
-    std::uint32_t size = 0;
-    EXPECT_FALSE(api.GetInfo1(h, nullptr, &size));
-    EXPECT_EQ(size, 16u);
-    EXPECT_EQ(api.LastError(h), errNone);
-
-    ASSERT_TRUE(api.SetInputName(h, path.c_str()));
-    ASSERT_TRUE(api.Open(h));
-    DmFormatInfo16 info{};
-    size = sizeof info;
-    EXPECT_FALSE(api.GetInfo1(h, &info, &size)) << "no format before the stream is read";
-    EXPECT_EQ(api.LastError(h), errWrongMode);
     void* text = nullptr;
-    ASSERT_TRUE(api.GetInfo2(h, &text));
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(static_cast<DmTextInfo*>(text)->Title, "");
-
-    ASSERT_TRUE(api.InitStream(h));
+    const DmFormatInfo16 info = FormatOnceTheStreamIsRead(path, text);
     EXPECT_EQ(api.GetPlayerMode(h), pmReady);
-    size = sizeof info;
-    ASSERT_TRUE(api.GetInfo1(h, &info, &size));
     EXPECT_EQ(info.Channels, 2u);
     EXPECT_GT(info.BitRate, 0u);
     EXPECT_EQ(info.SampleRate, 48000u);
