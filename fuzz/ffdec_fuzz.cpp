@@ -2,7 +2,6 @@
 // input over the FFmpeg layer) over an arbitrary byte stream handed in
 // through the input callbacks; the first byte is the option byte of
 // stream_input_fuzz.h, the rest the stream.
-#include <atomic>
 #include <cstdint>
 
 extern "C" {
@@ -19,16 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    if (size < 1) return 0;
-    testing_support::MemoryStream stream;
-    stream.bytes.assign(data + 1, data + size);
-    dmkit::StreamSettings s;
-    fuzzing::UseCallerStream(s, stream, data[0]);
-    std::atomic<std::int32_t> lastError{errNone};
-    ffdec::MediaInput input(s, lastError);
-    fuzzing::Exercise(input, data[0], [](ffdec::MediaInput& in) {
+    return fuzzing::FuzzInput<ffdec::MediaInput>(data, size, [](ffdec::MediaInput& in) {
         DmTextInfo text;
         ffdec::FillTextInfo(text, in.decoder());
     });
-    return 0;
 }

@@ -11,15 +11,7 @@
 #include "text_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    if (size < 1) return 0;
-    const std::uint8_t options = data[0];
-    testing_support::MemoryStream stream;
-    stream.bytes.assign(data + 1, data + size);
-    dmkit::StreamSettings s;
-    fuzzing::UseCallerStream(s, stream, options);
-    std::atomic<std::int32_t> lastError{errNone};
-    flacdec::FlacInput input(s, lastError);
-    fuzzing::Exercise(input, options, [](flacdec::FlacInput& in) {
+    return fuzzing::FuzzInput<flacdec::FlacInput>(data, size, [](flacdec::FlacInput& in) {
         DmTextInfo text;
         flacdec::FillTextInfo(text, in.Comments());
         // What the engine relies on: a block is whole frames.
@@ -29,5 +21,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         const std::uint32_t got = in.Read(block, n);
         if (got > n || got % in.format().FrameBytes() != 0) std::abort();
     });
-    return 0;
 }

@@ -6,6 +6,7 @@
 // from the bits above).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,21 @@ void Exercise(Input& input, std::uint8_t options, ReadText readText) {
         DecodeSome(input);
     } catch (const dmkit::ModuleError&) {
     }
+}
+
+// One run of a format module's input over data: the option byte first, the
+// rest the caller's stream.
+template <typename Input, typename ReadText>
+int FuzzInput(const std::uint8_t* data, std::size_t size, ReadText readText) {
+    if (size < 1) return 0;
+    testing_support::MemoryStream stream;
+    stream.bytes.assign(data + 1, data + size);
+    dmkit::StreamSettings s;
+    UseCallerStream(s, stream, data[0]);
+    std::atomic<std::int32_t> lastError{errNone};
+    Input input(s, lastError);
+    Exercise(input, data[0], readText);
+    return 0;
 }
 
 }  // namespace fuzzing
