@@ -93,7 +93,9 @@ TEST_F(StagedInstall, ExampleHostBuiltWithFindPackagePlaysThroughTheInstalledMod
     EXPECT_EQ(fs::canonical(moduleDir), fs::canonical(Installed(SDK_MODULE_DIR)));
     ExpectHostCopiesAWav(dir.File("build/minimal_host"), moduleDir);
 
-    // The example module, linked with dmod::kit alone, converts a tone.
+    // The example module, linked with dmod::kit alone, exports the interface
+    // alone and converts a tone.
+    sdk_test::ExpectOnlyTheInterfaceExported(dir.File("build/tone.dmod"));
     const sdk_test::ToneDescription tone{1000, 0.5, 8000, 1, "CMake tone"};
     const auto convert = RunProgram({"env", "DMOD_PATH=" + dir.File("build"),
                                      Installed(std::string(SDK_BIN_DIR) + "/dmconvert"),

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "ogg_fixture.h"
@@ -69,15 +68,7 @@ const sdk_test::ToneDescription kTone{441, 2.5, 22050, 2, "Kit tone"};
 // pkg-config's Libs give the module the 42 exports and keep every other
 // symbol inside it; the installed checker finds every rule kept.
 TEST_F(KitModule, ExportsTheInterfaceAloneAndPassesTheInstalledChecker) {
-    const auto symbols = RunProgram({"nm", "-D", "--defined-only", "--format=just-symbols", ModulePath()});
-    ASSERT_EQ(symbols.exitCode, 0) << symbols.errors;
-    std::istringstream lines(symbols.output);
-    int exports = 0;
-    for (std::string name; std::getline(lines, name);) {
-        EXPECT_EQ(name.rfind("Dm", 0), 0u) << name << " leaves the module";
-        ++exports;
-    }
-    EXPECT_EQ(exports, 42);
+    sdk_test::ExpectOnlyTheInterfaceExported(ModulePath());
 
     TempDir dir;
     const std::string sample = sdk_test::WriteTone(dir, "sample.tone", kTone);

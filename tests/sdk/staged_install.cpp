@@ -1,5 +1,7 @@
 #include "staged_install.h"
 
+#include <sstream>
+
 #include "run_program.h"
 
 namespace sdk_test {
@@ -28,6 +30,18 @@ std::string StagedInstall::Installed(const std::string& relative) {
 std::string StagedInstall::PkgConfigEnvironment() {
     return "export PKG_CONFIG_PATH='" + Installed(SDK_LIB_DIR) + "/pkgconfig' PKG_CONFIG_SYSROOT_DIR='" +
            stage_->path().string() + "'\n";
+}
+
+void ExpectOnlyTheInterfaceExported(const std::string& module) {
+    const auto symbols = RunProgram({"nm", "-D", "--defined-only", "--format=just-symbols", module});
+    ASSERT_EQ(symbols.exitCode, 0) << symbols.errors;
+    std::istringstream lines(symbols.output);
+    int exports = 0;
+    for (std::string name; std::getline(lines, name);) {
+        EXPECT_EQ(name.rfind("Dm", 0), 0u) << name << " leaves " << module;
+        ++exports;
+    }
+    EXPECT_EQ(exports, 42) << module;
 }
 
 std::string Trimmed(std::string text) {

@@ -28,6 +28,9 @@ private:
     static std::string installLog_;
 };
 
+// The module's dynamic symbol table defines the 42 Dm* exports and nothing else.
+void ExpectOnlyTheInterfaceExported(const std::string& module);
+
 // The text with the spaces and line ends at its end cut off.
 std::string Trimmed(std::string text);
 
