@@ -1,6 +1,7 @@
 #include "decoded_stream.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "module_error.h"
@@ -72,25 +73,39 @@ std::uint32_t DecodedStream::Read(std::uint8_t* buffer, std::uint32_t size) {
     const std::uint32_t frameBytes = decoder_->FrameBytes();
     size -= size % frameBytes;
     std::uint32_t got = 0;
+    std::int32_t failure = errNone;
     while (got < size) {
-        const std::size_t n = decoder_->ReadPcm(buffer + got, size - got);
+        const std::size_t n = Decode(buffer + got, size - got, failure);
         if (n == 0) break;
         got += static_cast<std::uint32_t>(n);
     }
     frame_ += got / frameBytes;
     atPlaybackStart_ = false;
-    if (got < size) NoteEnd(decoder_->EndedShort());
+    if (got < size) NoteEnd(failure != errNone || decoder_->EndedShort(), failure);
     return got;
 }
 
-void DecodedStream::NoteEnd(bool endedShort) {
+std::size_t DecodedStream::Decode(std::uint8_t* out, std::size_t n, std::int32_t& failure) {
+    try {
+        return decoder_->ReadPcm(out, n);
+    } catch (const ModuleError& e) {
+        failure = e.code();
+    } catch (const std::bad_alloc&) {
+        failure = errNoMemory;
+    } catch (...) {
+        failure = errInput;
+    }
+    return 0;
+}
+
+void DecodedStream::NoteEnd(bool endedShort, std::int32_t failure) {
     ended_ = true;
     // Only now does a stream read front to back (or one that did not state
     // its length) know its length; data that ended short ends where it stopped.
     if (!decoder_->Seekable() || lengthFrames_.load() == kUnknownLength || endedShort) {
         lengthFrames_.store(static_cast<std::int64_t>(frame_));
     }
-    if (endedShort) lastError_.store(errInput);
+    if (endedShort) lastError_.store(failure != errNone ? failure : errInput);
 }
 
 void DecodedStream::MoveToEnd() {
@@ -105,9 +120,10 @@ bool DecodedStream::SkipForward(std::uint64_t frames) {
     scratch.resize(perRound * frameBytes);
     while (frames > 0) {
         const std::uint64_t want = std::min(frames, perRound);
-        const std::size_t n = decoder_->ReadPcm(scratch.data(), want * frameBytes);
+        std::int32_t failure = errNone;
+        const std::size_t n = Decode(scratch.data(), want * frameBytes, failure);
         if (n == 0) {
-            NoteEnd(decoder_->EndedShort());
+            NoteEnd(failure != errNone || decoder_->EndedShort(), failure);
             return false;
         }
         frame_ += n / frameBytes;

@@ -5,9 +5,10 @@
 // derives from DecodedStream, supplies the decoder (PcmDecoder) and keeps its
 // byte source.
 //
-// When the data ends short of the stream's end (the decoder says why) the
-// rest cannot be delivered: errInput becomes the last error, so that the
-// playback ends with it, and the playable length becomes the time reached.
+// When the data ends short of the stream's end (the decoder says why, or
+// throws) the rest cannot be delivered: errInput (or the code thrown) becomes
+// the last error, so that the playback ends with it, and the playable length
+// becomes the time reached.
 //
 // Threads: Start, Stop and DurationMs run on the caller's thread (DurationMs
 // also during playback: it reads only atomics and the rate); the
@@ -40,7 +41,9 @@ public:
     // Whether the stream goes on, undeliverable, after its playable frames.
     virtual bool MoreAfterPlayable() const { return false; }
     // Decodes up to n bytes (at least one frame) and returns how many arrived,
-    // whole frames; 0 once the data has ended, until the next seek.
+    // whole frames; 0 once the data has ended, until the next seek. A failure
+    // may be thrown (ModuleError with its code, anything else counts as
+    // errInput): the data then ends there, short.
     virtual std::size_t ReadPcm(std::uint8_t* out, std::size_t n) = 0;
     // After ReadPcm answered 0: whether the data ended short of the stream's end.
     virtual bool EndedShort() const = 0;
@@ -84,7 +87,10 @@ private:
 
     bool SkipForward(std::uint64_t frames);  // decodes and drops; false at the end
     void MoveToEnd();
-    void NoteEnd(bool endedShort);
+    // The decoder's ReadPcm; a decoder that throws has its data end there,
+    // short, with the code it threw (failure).
+    std::size_t Decode(std::uint8_t* out, std::size_t n, std::int32_t& failure);
+    void NoteEnd(bool endedShort, std::int32_t failure = errNone);
 
     std::atomic<std::int32_t>& lastError_;
     PcmDecoder* decoder_ = nullptr;

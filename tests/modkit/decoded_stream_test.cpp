@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "decoded_stream.h"
 #include "dmod.h"
+#include "module_error.h"
 #include "stream_source.h"
 
 namespace {
@@ -25,6 +29,7 @@ public:
     bool seekable = true;
     bool endsShort = false;  // what the decoder says once its data has ended
     bool moreAfter = false;
+    std::function<void()> failAtEnd;  // thrown from where the data ends instead of answering 0
     int restarts = 0;
 
     std::uint32_t Channels() const override { return 1; }
@@ -35,6 +40,7 @@ public:
     bool MoreAfterPlayable() const override { return moreAfter; }
     std::size_t ReadPcm(std::uint8_t* out, std::size_t n) override {
         const std::uint64_t frames = std::min<std::uint64_t>(n / 2, dataFrames - at_);
+        if (frames == 0 && failAtEnd) failAtEnd();
         for (std::uint64_t i = 0; i < frames; ++i) {
             const auto sample = static_cast<std::uint16_t>(at_ + i);
             out[2 * i] = static_cast<std::uint8_t>(sample & 0xFF);
@@ -131,6 +137,42 @@ TEST_F(DecodedStreamTest, PlaybackEndsWhereTheDataOrTheLengthEnds) {
         } else {
             EXPECT_THROW(st.DurationMs(), dmkit::LengthUnknown);
         }
+        EXPECT_EQ(error.load(), c.lastError);
+    }
+}
+
+// A decoder that throws (an input written for the kit) ends the data where it
+// threw: the playback ends with the code thrown, and the length is the time reached.
+TEST_F(DecodedStreamTest, DecoderThatThrowsEndsTheDataShortWithItsCode) {
+    struct ThrowCase {
+        const char* name;
+        std::function<void()> fail;
+        bool seekForward;  // reach the failure by a front-to-back seek rather than by reading
+        std::int32_t lastError;
+    };
+    const ThrowCase cases[] = {
+        {"module error", [] { throw dmkit::ModuleError(errNoCallback, "read refused"); }, false, errNoCallback},
+        {"out of memory", [] { throw std::bad_alloc(); }, false, errNoMemory},
+        {"anything else", [] { throw std::runtime_error("damaged"); }, false, errInput},
+        {"while skipping forward", [] { throw std::runtime_error("damaged"); }, true, errInput},
+    };
+    for (const ThrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dmkit::StreamSettings s;
+        std::atomic<std::int32_t> error{errNone};
+        ScriptedDecoder d;
+        d.dataFrames = 300;
+        d.stated = 500;
+        d.seekable = !c.seekForward;
+        d.failAtEnd = c.fail;
+        Stream st(s, error);
+        st.Start(d);
+        if (c.seekForward) {
+            st.SeekMs(400);  // the move to a start limit past the failure
+        } else {
+            EXPECT_EQ(PlayOut(st).frames, 300u);
+        }
+        EXPECT_EQ(st.DurationMs(), 300u);
         EXPECT_EQ(error.load(), c.lastError);
     }
 }

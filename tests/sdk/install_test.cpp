@@ -11,57 +11,30 @@
 #include "media_fixture.h"
 #include "ogg_fixture.h"
 #include "run_program.h"
+#include "staged_install.h"
 #include "temp_dir.h"
+#include "tone_expectation.h"
 #include "wav_file.h"
 
 namespace fs = std::filesystem;
 using osmsetup_test::RunProgram;
 using testing_support::Bytes;
 using testing_support::TempDir;
+using sdk_test::StagedInstall;
+using sdk_test::Trimmed;
 
 namespace {
 
-std::string Trimmed(std::string text) {
-    text.erase(text.find_last_not_of(" \n") + 1);
-    return text;
+// Plays a generated WAV through riffdec.dmod of moduleDir with the host and
+// compares the data written with the data played.
+void ExpectHostCopiesAWav(const std::string& host, const std::string& moduleDir) {
+    TempDir dir;
+    const Bytes pcm = testing_support::PatternBytes(44100 * 4 + 400);
+    testing_support::WriteFile(dir.File("in.wav"), testing_support::CanonicalWav({1, 2, 44100, 16}, pcm));
+    const auto run = RunProgram({host, moduleDir + "/riffdec.dmod", dir.File("in.wav"), dir.File("out.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("out.wav"))) == pcm);
 }
-
-class StagedInstall : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        stage_ = new TempDir;
-        const auto run =
-            RunProgram({"env", "DESTDIR=" + stage_->path().string(), SDK_CMAKE, "--install", SDK_BUILD_DIR});
-        installLog_ = run.exitCode == 0 ? "" : run.output + "\n(exit " + std::to_string(run.exitCode) + ")";
-    }
-    static void TearDownTestSuite() {
-        delete stage_;
-        stage_ = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(installLog_, "") << "cmake --install failed"; }
-
-    // A path of the install as it lies in the staging folder.
-    static std::string Installed(const std::string& relative) {
-        return stage_->path().string() + SDK_PREFIX + "/" + relative;
-    }
-
-    // Plays a generated WAV through riffdec.dmod of moduleDir with the host
-    // and compares the data written with the data played.
-    static void ExpectHostCopiesAWav(const std::string& host, const std::string& moduleDir) {
-        TempDir dir;
-        const Bytes pcm = testing_support::PatternBytes(44100 * 4 + 400);
-        testing_support::WriteFile(dir.File("in.wav"), testing_support::CanonicalWav({1, 2, 44100, 16}, pcm));
-        const auto run = RunProgram({host, moduleDir + "/riffdec.dmod", dir.File("in.wav"), dir.File("out.wav")});
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("out.wav"))) == pcm);
-    }
-
-    static TempDir* stage_;
-    static std::string installLog_;
-};
-
-TempDir* StagedInstall::stage_ = nullptr;
-std::string StagedInstall::installLog_;
 
 TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
     const std::string lib = SDK_LIB_DIR, modules = SDK_MODULE_DIR;
@@ -69,7 +42,11 @@ TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
          {std::string(SDK_INCLUDE_DIR) + "/dmod.h", modules + "/riffdec.dmod", modules + "/vorbdec.dmod",
           modules + "/asfdec.dmod", modules + "/libwmareader.so",
           lib + "/pkgconfig/dmod.pc", lib + "/cmake/dmod/dmodConfig.cmake",
-          lib + "/cmake/dmod/dmodConfigVersion.cmake"}) {
+          lib + "/cmake/dmod/dmodConfigVersion.cmake",
+          // The module kit.
+          std::string(SDK_INCLUDE_DIR) + "/kit/dmodkit.h", lib + "/libdmodkit.a", lib + "/libdmodkit_exports.a",
+          lib + "/libdmodkit_ogg.a", lib + "/pkgconfig/dmodkit.pc", lib + "/pkgconfig/dmodkit-ogg.pc",
+          lib + "/cmake/dmod/DmodKitInterface.cmake", std::string(SDK_DATA_DIR) + "/dmod/dmod_exports.map"}) {
         EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
     }
     for (const char* program : {"dmconvert", "converter", "dmplay", "dmodinfo", "dmdevices", "dmodcheck"}) {
@@ -85,8 +62,7 @@ TEST_F(StagedInstall, HoldsTheHeaderTheModulesThePackageFilesAndThePrograms) {
 TEST_F(StagedInstall, ExampleHostBuiltWithPkgConfigPlaysThroughTheInstalledModule) {
     TempDir dir;
     const std::string host = dir.File("minimal_host");
-    const std::string script = "export PKG_CONFIG_PATH='" + Installed(SDK_LIB_DIR) +
-                               "/pkgconfig' PKG_CONFIG_SYSROOT_DIR='" + stage_->path().string() + "'\n" +
+    const std::string script = PkgConfigEnvironment() +
                                SDK_C_COMPILER " -std=c11 -Wall -Wextra -Wpedantic -Werror " SDK_SANITIZER_FLAGS
                                               " $(pkg-config --cflags dmod) '" SDK_SOURCE_DIR
                                               "/examples/minimal_host.c' -o '" +
@@ -99,12 +75,13 @@ TEST_F(StagedInstall, ExampleHostBuiltWithPkgConfigPlaysThroughTheInstalledModul
 }
 
 // find_package(dmod) in the examples' own project, which reports the module
-// folder of the package.
+// folder of the package and builds the example module with dmod::kit.
 TEST_F(StagedInstall, ExampleHostBuiltWithFindPackagePlaysThroughTheInstalledModule) {
     TempDir dir;
     const auto configure = RunProgram({SDK_CMAKE, "-S", SDK_SOURCE_DIR "/examples", "-B", dir.File("build"),
                                        "-DCMAKE_PREFIX_PATH=" + Installed(""), "-DCMAKE_C_COMPILER=" SDK_C_COMPILER,
-                                       "-DCMAKE_C_FLAGS=" SDK_SANITIZER_FLAGS});
+                                       "-DCMAKE_C_FLAGS=" SDK_SANITIZER_FLAGS, "-DCMAKE_CXX_COMPILER=" SDK_CXX_COMPILER,
+                                       "-DCMAKE_CXX_FLAGS=" SDK_SANITIZER_FLAGS});
     ASSERT_EQ(configure.exitCode, 0) << configure.output;
     const auto build = RunProgram({SDK_CMAKE, "--build", dir.File("build")});
     ASSERT_EQ(build.exitCode, 0) << build.output;
@@ -115,6 +92,16 @@ TEST_F(StagedInstall, ExampleHostBuiltWithFindPackagePlaysThroughTheInstalledMod
         configure.output.substr(at + reported.size(), configure.output.find('\n', at) - at - reported.size());
     EXPECT_EQ(fs::canonical(moduleDir), fs::canonical(Installed(SDK_MODULE_DIR)));
     ExpectHostCopiesAWav(dir.File("build/minimal_host"), moduleDir);
+
+    // The example module, linked with dmod::kit alone, exports the interface
+    // alone and converts a tone.
+    sdk_test::ExpectOnlyTheInterfaceExported(dir.File("build/tone.dmod"));
+    const sdk_test::ToneDescription tone{1000, 0.5, 8000, 1, "CMake tone"};
+    const auto convert = RunProgram({"env", "DMOD_PATH=" + dir.File("build"),
+                                     Installed(std::string(SDK_BIN_DIR) + "/dmconvert"),
+                                     sdk_test::WriteTone(dir, "a.tone", tone)});
+    ASSERT_EQ(convert.exitCode, 0) << convert.output << convert.errors;
+    EXPECT_TRUE(vorbis_testing::WavData(testing_support::ReadFile(dir.File("a.wav"))) == sdk_test::TonePcm(tone));
 }
 
 // The programs search the installed module folder after their own (compiled

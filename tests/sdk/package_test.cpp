@@ -1,6 +1,6 @@
 // The Debian package as a user gets it: `cpack -G DEB` of this build, the
-// files it holds (what `cmake --install` puts in place and nothing of the
-// tests), the libraries it declares, and the programs it holds converting
+// files it holds (what `cmake --install` puts in place, the module kit
+// included, and nothing of the tests), the libraries it declares, and the programs it holds converting
 // a file from where the package unpacks.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,14 @@ TEST(DebianPackage, HoldsTheInstallDeclaresItsLibrariesAndRuns) {
          {prefix + SDK_BIN_DIR + "/dmconvert", prefix + SDK_BIN_DIR + "/dmplay", prefix + SDK_BIN_DIR + "/converter",
           prefix + SDK_BIN_DIR + "/dmodinfo", prefix + SDK_BIN_DIR + "/dmodcheck", modules + "vorbdec.dmod",
           modules + "flacdec.dmod", modules + "mp3dec.dmod", modules + "opusdec.dmod", modules + "ffdec.dmod", modules + "riffdec.dmod", modules + "asfdec.dmod", modules + "libwmareader.so",
-          prefix + SDK_INCLUDE_DIR + "/dmod.h", prefix + SDK_LIB_DIR + "/pkgconfig/dmod.pc"}) {
+          prefix + SDK_INCLUDE_DIR + "/dmod.h", prefix + SDK_LIB_DIR + "/pkgconfig/dmod.pc",
+          // The module kit.
+          prefix + SDK_INCLUDE_DIR + "/kit/dmodkit.h", prefix + SDK_INCLUDE_DIR + "/kit/input_module.h",
+          prefix + SDK_INCLUDE_DIR + "/kit/module.h", prefix + SDK_LIB_DIR + "/libdmodkit.a",
+          prefix + SDK_LIB_DIR + "/libdmodkit_exports.a", prefix + SDK_LIB_DIR + "/libdmodkit_ogg.a",
+          prefix + SDK_LIB_DIR + "/pkgconfig/dmodkit.pc", prefix + SDK_LIB_DIR + "/pkgconfig/dmodkit-ogg.pc",
+          prefix + SDK_LIB_DIR + "/cmake/dmod/DmodKitInterface.cmake",
+          prefix + SDK_DATA_DIR + "/dmod/dmod_exports.map"}) {
         EXPECT_TRUE(Contains(contents.output, " " + file + "\n")) << file;
     }
     // The tests' own modules stay out of it.
