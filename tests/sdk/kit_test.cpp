@@ -11,6 +11,7 @@
 
 #include "ogg_fixture.h"
 #include "run_program.h"
+#include "scoped_environment.h"
 #include "staged_install.h"
 #include "temp_dir.h"
 #include "tone_expectation.h"
@@ -72,6 +73,8 @@ TEST_F(KitModule, ExportsTheInterfaceAloneAndPassesTheInstalledChecker) {
 
     TempDir dir;
     const std::string sample = sdk_test::WriteTone(dir, "sample.tone", kTone);
+    // The null sound device, for the rules that play to one.
+    testing_support::EnvironmentVariable nullDevice("DMOD_WAVEOUT", "null");
     const auto check = RunProgram({Program("dmodcheck"), "--sample", sample, ModulePath()});
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errors;
     // Every rule ran, the pause and seek rules too.
