@@ -154,9 +154,15 @@ extern "C" DM_EXPORT_ATTR DmBool DM_CALL DmDeInitModule(DmHandle h) {
     return Real<DmHandleFn>("DmDeInitModule")(h);
 }
 #elif defined(BREAK_THREAD_LEFT)
-// Starts a worker with its first instance and never ends it.
+// Starts a worker with its first instance and never ends it. The library
+// stays mapped after the host unloads it, so that the worker (woken by any
+// signal the host handles) runs on instead of crashing the host.
 extern "C" DM_EXPORT_ATTR DmHandle DM_CALL DmInitModule(void) {
     static const bool started = [] {
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&DmInitModule), &self) != 0 && self.dli_fname != nullptr) {
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
+        }
         std::thread worker([] {
             pthread_setname_np(pthread_self(), "leftover");
             for (;;) pause();
