@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "dmod.h"
+#include "crash_signals.h"
 #include "dynlib.h"
 #include "module_catalog.h"
 
@@ -62,13 +63,7 @@ std::string AskModule(const std::string& path) {
 }
 
 [[noreturn]] void RunChild(const std::string& path, int answerFd) {
-    // A crash ends the child by its signal, whatever handler the host (or a
-    // sanitizer) installed: the host names the signal.
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        ::sigaction(signal, &action, nullptr);
-    }
+    platform::RestoreDefaultCrashHandling();
     // Whatever the module prints at load time must not reach the host's
     // standard output (a WAV file may be written there).
     const int null = ::open("/dev/null", O_WRONLY);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "crash_signals.h"
+
 namespace dmodcheck {
 
 namespace {
@@ -83,6 +85,7 @@ RuleOutcome RunIsolated(const std::function<RuleOutcome()>& body, const RunLimit
         return {Verdict::Fail, std::string("cannot start the rule's process: ") + std::strerror(errno)};
     }
     if (pid == 0) {
+        platform::RestoreDefaultCrashHandling();
         CallWatch::WatchCallsIn(watch);
         CallWatch::FinishRule(body());
     }
