@@ -24,6 +24,10 @@ std::string ModeName(std::int32_t mode) {
 }
 
 void Session::Load() {
+    // A runtime that starts a helper thread of its own with the process's
+    // first new thread (a sanitizer does, again after fork) has it running
+    // before the count that the module's threads are told from.
+    std::thread([] {}).join();
     threadsBeforeLoad_ = ProcessThreads();
     if (!library_.Load(options.modulePath)) Fail("cannot load: " + library_.error());
     const auto missing = dm.Bind(library_);
